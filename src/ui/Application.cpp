@@ -1,0 +1,106 @@
+#include "ui/Application.h"
+
+#include "database/Database.h"
+#include "database/DatabaseConfig.h"
+#include "database/Engine.h"
+#include "ui/MainWindowFactory.h"
+#include "utils/AppVersion.h"
+#include "utils/Logger.h"
+#include "utils/StreamLogHandler.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("main"));
+
+void Application::setup_logging(const char* level_name) {
+    static bool configured = false;
+    if (configured) return;
+    configured = true;
+    const LogLevel level = log_level_from_name(QString::fromLatin1(level_name)).value_or(LogLevel::Info);
+    Logger::set_root_level(level);
+    Logger::add_handler(std::make_shared<StreamLogHandler>(stdout, level, format_console_line));
+}
+
+bool Application::validate_environment() {
+    if (QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || qVersion()[0] < '6') {
+        logger.error(QStringLiteral("Qt 6.4 or newer is required, found %1").arg(QString::fromLatin1(qVersion())));
+        return false;
+    }
+    logger.info(QStringLiteral("Environment validation passed"));
+    return true;
+}
+
+bool Application::has_display() {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariable("DISPLAY").isEmpty() ||
+           !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+#else
+    return true;
+#endif
+}
+
+bool Application::initialize_database() {
+    try {
+        DatabaseConfig config;
+        if (!config.validate()) throw std::runtime_error("database directory could not be created");
+        Engine::instance();
+        Database::create_all_tables();
+        if (!Database::verify_connection()) {
+            logger.error(QStringLiteral("Database connection verification failed"));
+            return false;
+        }
+        logger.info(QStringLiteral("Database initialized successfully"));
+        return true;
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to initialize database: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+int Application::run(int argc, char* argv[]) {
+    setup_logging("INFO");
+    logger.info(QStringLiteral("Starting Non-Profit Brevlon v%1").arg(QString::fromLatin1(app_version::VERSION)));
+    if (!validate_environment()) {
+        logger.error(QStringLiteral("Environment validation failed"));
+        return 1;
+    }
+    if (!has_display()) {
+        std::fprintf(stderr, "Non-Profit Brevlon needs a graphical display (set DISPLAY or WAYLAND_DISPLAY).\n");
+        return 1;
+    }
+    try {
+        QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Non-Profit Brevlon"));
+        QApplication::setApplicationVersion(QString::fromLatin1(app_version::VERSION));
+        QApplication::setOrganizationName(QStringLiteral("Velmora"));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+        if (!initialize_database()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
+                                  QStringLiteral("Failed to initialize the database.\n\n"
+                                                 "Please check the logs for details."));
+            return 1;
+        }
+
+        MainWindowFactory::apply_accessibility_settings();
+        logger.info(QStringLiteral("Accessibility settings applied"));
+
+        logger.info(QStringLiteral("Creating main window"));
+        auto window = MainWindowFactory::create();
+        window->show();
+        logger.info(QStringLiteral("Application ready"));
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Fatal error: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace brevlon
