@@ -1,0 +1,88 @@
+#include "repositories/SubscriberRepository.h"
+
+#include "models/ValidationError.h"
+
+#include <algorithm>
+
+namespace brevlon {
+
+std::optional<Subscriber> SubscriberRepository::find_by_email(const QString& email) {
+    return one_where(QStringLiteral("email = ?"), {email.trimmed().toLower()});
+}
+
+bool SubscriberRepository::email_exists(const QString& email) { return find_by_email(email).has_value(); }
+
+std::vector<Subscriber> SubscriberRepository::get_consented_subscribers(std::optional<qint64> limit, qint64 offset) {
+    return list_where(QString::fromLatin1(CONSENTED_WHERE), {}, QStringLiteral("id"), limit, offset);
+}
+
+qint64 SubscriberRepository::count_consented() { return count_where(QString::fromLatin1(CONSENTED_WHERE), {}); }
+
+std::vector<Subscriber> SubscriberRepository::get_unconsented_subscribers(std::optional<qint64> limit,
+                                                                          qint64 offset) {
+    return list_where(QStringLiteral("consent_given = 0 OR consent_date IS NULL"), {}, QStringLiteral("id"), limit,
+                      offset);
+}
+
+std::vector<Subscriber> SubscriberRepository::search_by_email(const QString& pattern, std::optional<qint64> limit) {
+    return list_where(QStringLiteral("email LIKE ?"), {pattern}, QStringLiteral("id"), limit);
+}
+
+std::vector<Subscriber> SubscriberRepository::search_by_name(const QString& pattern, std::optional<qint64> limit) {
+    return list_where(QStringLiteral("name LIKE ?"), {pattern}, QStringLiteral("id"), limit);
+}
+
+Subscriber SubscriberRepository::create_with_consent(const QString& email, const QString& name) {
+    if (email_exists(email)) throw ValidationError(QStringLiteral("Email already exists: %1").arg(email));
+    Subscriber subscriber(email, name);
+    subscriber.give_consent();
+    create(subscriber);
+    return subscriber;
+}
+
+bool SubscriberRepository::revoke_consent_by_email(const QString& email) {
+    std::optional<Subscriber> subscriber = find_by_email(email);
+    if (!subscriber) {
+        logger().warning(QStringLiteral("Cannot revoke consent: subscriber not found: %1").arg(email));
+        return false;
+    }
+    subscriber->revoke_consent();
+    update(*subscriber);
+    logger().info(QStringLiteral("Revoked consent for: %1").arg(email));
+    return true;
+}
+
+QStringList SubscriberRepository::get_all_tags() {
+    QStringList all;
+    Statement stmt = session_.query(QStringLiteral("SELECT DISTINCT tags FROM subscribers WHERE tags IS NOT NULL"));
+    while (stmt.next())
+        for (const QString& tag : Subscriber::split_tags(stmt.text(0)))
+            if (!all.contains(tag)) all << tag;
+    std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return all;
+}
+
+std::vector<Subscriber> SubscriberRepository::get_by_tag(const QString& tag, std::optional<qint64> limit,
+                                                         qint64 offset) {
+    // Candidates by substring (bound pattern, the tag's own % and _ escaped), then exact tag match.
+    QString escaped = tag.toLower();
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    std::vector<Subscriber> candidates = list_where(QStringLiteral("lower(tags) LIKE ? ESCAPE '\\'"),
+                                                    {QStringLiteral("%") + escaped + QStringLiteral("%")},
+                                                    QStringLiteral("id"), limit, offset);
+    std::vector<Subscriber> out;
+    for (Subscriber& s : candidates)
+        if (s.has_tag(tag)) out.push_back(std::move(s));
+    return out;
+}
+
+qint64 SubscriberRepository::count_by_tag(const QString& tag) {
+    return static_cast<qint64>(get_by_tag(tag).size());
+}
+
+} // namespace brevlon

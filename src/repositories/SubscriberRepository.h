@@ -1,0 +1,32 @@
+#pragma once
+
+#include "models/Subscriber.h"
+#include "repositories/BaseRepository.h"
+
+namespace brevlon {
+
+class SubscriberRepository : public BaseRepository<Subscriber> {
+  public:
+    explicit SubscriberRepository(Session& session) : BaseRepository<Subscriber>(session) {}
+
+    std::optional<Subscriber> find_by_email(const QString& email);
+    bool email_exists(const QString& email);
+    std::vector<Subscriber> get_consented_subscribers(std::optional<qint64> limit = std::nullopt, qint64 offset = 0);
+    qint64 count_consented();
+    std::vector<Subscriber> get_unconsented_subscribers(std::optional<qint64> limit = std::nullopt,
+                                                        qint64 offset = 0);
+    // The pattern is a LIKE pattern as given: the caller supplies the wildcards.
+    std::vector<Subscriber> search_by_email(const QString& pattern, std::optional<qint64> limit = std::nullopt);
+    std::vector<Subscriber> search_by_name(const QString& pattern, std::optional<qint64> limit = std::nullopt);
+    // Throws ValidationError "Email already exists: {email}" when taken.
+    Subscriber create_with_consent(const QString& email, const QString& name = QString());
+    bool revoke_consent_by_email(const QString& email);
+    QStringList get_all_tags();
+    std::vector<Subscriber> get_by_tag(const QString& tag, std::optional<qint64> limit = std::nullopt,
+                                       qint64 offset = 0);
+    qint64 count_by_tag(const QString& tag);
+
+    static constexpr const char* CONSENTED_WHERE = "consent_given = 1 AND consent_date IS NOT NULL";
+};
+
+} // namespace brevlon
