@@ -1,0 +1,29 @@
+#pragma once
+
+#include "services/UnsubscribeLink.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+namespace brevlon {
+
+// The token map filled in per recipient at send time. Values are inserted
+// into the mail as they are (no HTML escaping), and none holds a line break,
+// so they are safe in a subject line too.
+class SendTimeTokens {
+  public:
+    // local_now: the local clock, read once per message.
+    static QMap<QString, QString> build(const QString& subscriber_name, const QString& subscriber_email,
+                                        const QString& organization_name, const QString& organization_address,
+                                        const UnsubscribeLink& link,
+                                        const QDateTime& local_now = QDateTime::currentDateTime());
+
+    // First whitespace-separated word, or empty text.
+    static QString first_name_of(const QString& name);
+    // Remaining words joined by single spaces, or empty text.
+    static QString last_name_of(const QString& name);
+    static QString english_month_name(int month);
+};
+
+} // namespace brevlon

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace brevlon {
+
+// The unsubscribe link chosen for one recipient, and what it puts into the
+// message: the three unsubscribe tokens and, for a web link, the headers.
+struct UnsubscribeLink {
+    enum class Kind {
+        WEB_LINK, // personal web link with List-Unsubscribe headers
+        PROVIDER, // the provider adds its own unsubscribe footer
+        MAILTO,   // "Unsubscribe Request" mail to the organisation
+        NONE,
+    };
+
+    Kind kind = Kind::NONE;
+    // Empty for PROVIDER and NONE.
+    QString url;
+    // Only for WEB_LINK; send with send_with_headers when not empty.
+    QMap<QString, QString> headers;
+
+    bool has_link() const { return !url.isEmpty(); }
+    // Sets unsubscribe_links, and unsubscribe_url and preferences_url when there is a link.
+    void apply_to(QMap<QString, QString>& tokens) const;
+
+    static constexpr const char* MAILTO_SUBJECT = "Unsubscribe Request";
+    // The paragraph with the "Unsubscribe" and "Update Preferences" links.
+    static QString links_html(const QString& unsubscribe_target, const QString& preferences_target);
+    // mailto link whose body names the subscriber; the mailbox is cleaned of
+    // whitespace and control characters.
+    static QString mailto_url(const QString& mailbox, const QString& subscriber_email, const QString& subscriber_name);
+    // Keeps ASCII letters, digits and "_.-~/"; everything else as %XX of its UTF-8 bytes.
+    static QString percent_encode(const QString& text);
+};
+
+} // namespace brevlon
