@@ -30,14 +30,16 @@ QString SettingsManager::file_name() const {
 }
 
 bool SettingsManager::to_bool(const QVariant& value, bool default_value) {
-    if (!value.isValid()) return default_value;
+    if (!value.isValid())
+        return default_value;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
         return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return value.toBool();
 }
 
 std::optional<qlonglong> SettingsManager::to_integer(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return std::nullopt;
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
     bool ok = false;
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -46,19 +48,22 @@ std::optional<qlonglong> SettingsManager::to_integer(const QVariant& value) {
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-    case QMetaType::Bool: return value.toLongLong();
+    case QMetaType::Bool:
+        return value.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         // Truncates like an integer conversion of a real number.
         const double real = value.toDouble();
-        if (!std::isfinite(real)) return std::nullopt;
+        if (!std::isfinite(real))
+            return std::nullopt;
         return static_cast<qlonglong>(std::clamp(real, -9.0e18, 9.0e18));
     }
     case QMetaType::QString:
     case QMetaType::QByteArray: {
         const QString text = value.toString().trimmed();
         const qlonglong parsed = text.toLongLong(&ok, 10);
-        if (ok) return parsed;
+        if (ok)
+            return parsed;
         // Out of 64-bit range but still all digits: saturate.
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
         if (digits.match(text).hasMatch())
@@ -66,14 +71,16 @@ std::optional<qlonglong> SettingsManager::to_integer(const QVariant& value) {
                                                      : std::numeric_limits<qlonglong>::max();
         return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 QString SettingsManager::text(const char* key, const QString& default_value) const {
     QMutexLocker lock(&mutex_);
     const QVariant value = settings_->value(QLatin1String(key));
-    if (!value.isValid()) return default_value;
+    if (!value.isValid())
+        return default_value;
     return value.toString();
 }
 
@@ -89,7 +96,8 @@ int SettingsManager::clamped_integer(const char* key, int default_value, int min
         value = settings_->value(QLatin1String(key));
     }
     const std::optional<qlonglong> parsed = to_integer(value);
-    if (!parsed) return default_value;
+    if (!parsed)
+        return default_value;
     return static_cast<int>(std::clamp<qlonglong>(*parsed, minimum, maximum));
 }
 
@@ -98,7 +106,9 @@ void SettingsManager::write(const char* key, const QVariant& value) {
     settings_->setValue(QLatin1String(key), value);
 }
 
-bool SettingsManager::is_setup_complete() const { return flag(KEY_SETUP_COMPLETE, false); }
+bool SettingsManager::is_setup_complete() const {
+    return flag(KEY_SETUP_COMPLETE, false);
+}
 
 void SettingsManager::set_setup_complete(bool complete) {
     {
@@ -129,35 +139,69 @@ void SettingsManager::set_theme_mode(ThemeMode mode) {
     logger.debug(QStringLiteral("Theme mode set to %1").arg(theme_mode_value(mode)));
 }
 
-QString SettingsManager::get_email_provider() const { return text(KEY_PROVIDER, QStringLiteral("sendgrid")); }
-void SettingsManager::set_email_provider(const QString& provider) { write(KEY_PROVIDER, provider); }
+QString SettingsManager::get_email_provider() const {
+    return text(KEY_PROVIDER, QStringLiteral("sendgrid"));
+}
+void SettingsManager::set_email_provider(const QString& provider) {
+    write(KEY_PROVIDER, provider);
+}
 
-QString SettingsManager::get_organization_name() const { return text(KEY_ORG_NAME); }
-void SettingsManager::set_organization_name(const QString& name) { write(KEY_ORG_NAME, name); }
-QString SettingsManager::get_organization_address() const { return text(KEY_ORG_ADDRESS); }
-void SettingsManager::set_organization_address(const QString& address) { write(KEY_ORG_ADDRESS, address); }
-QString SettingsManager::get_sender_name() const { return text(KEY_SENDER_NAME); }
-void SettingsManager::set_sender_name(const QString& name) { write(KEY_SENDER_NAME, name); }
-QString SettingsManager::get_sender_email() const { return text(KEY_SENDER_EMAIL); }
-void SettingsManager::set_sender_email(const QString& email) { write(KEY_SENDER_EMAIL, email); }
-QString SettingsManager::get_reply_to() const { return text(KEY_REPLY_TO); }
-void SettingsManager::set_reply_to(const QString& email) { write(KEY_REPLY_TO, email); }
+QString SettingsManager::get_organization_name() const {
+    return text(KEY_ORG_NAME);
+}
+void SettingsManager::set_organization_name(const QString& name) {
+    write(KEY_ORG_NAME, name);
+}
+QString SettingsManager::get_organization_address() const {
+    return text(KEY_ORG_ADDRESS);
+}
+void SettingsManager::set_organization_address(const QString& address) {
+    write(KEY_ORG_ADDRESS, address);
+}
+QString SettingsManager::get_sender_name() const {
+    return text(KEY_SENDER_NAME);
+}
+void SettingsManager::set_sender_name(const QString& name) {
+    write(KEY_SENDER_NAME, name);
+}
+QString SettingsManager::get_sender_email() const {
+    return text(KEY_SENDER_EMAIL);
+}
+void SettingsManager::set_sender_email(const QString& email) {
+    write(KEY_SENDER_EMAIL, email);
+}
+QString SettingsManager::get_reply_to() const {
+    return text(KEY_REPLY_TO);
+}
+void SettingsManager::set_reply_to(const QString& email) {
+    write(KEY_REPLY_TO, email);
+}
 
 QString SettingsManager::get_unsubscribe_method() const {
     return text(KEY_UNSUBSCRIBE_METHOD, QStringLiteral("mailto"));
 }
-void SettingsManager::set_unsubscribe_method(const QString& method) { write(KEY_UNSUBSCRIBE_METHOD, method); }
+void SettingsManager::set_unsubscribe_method(const QString& method) {
+    write(KEY_UNSUBSCRIBE_METHOD, method);
+}
 
 QString SettingsManager::get_unsubscribe_email() const {
     QString address = text(KEY_UNSUBSCRIBE_EMAIL);
-    if (address.isEmpty()) address = get_reply_to();
-    if (address.isEmpty()) address = get_sender_email();
+    if (address.isEmpty())
+        address = get_reply_to();
+    if (address.isEmpty())
+        address = get_sender_email();
     return address;
 }
-void SettingsManager::set_unsubscribe_email(const QString& email) { write(KEY_UNSUBSCRIBE_EMAIL, email); }
+void SettingsManager::set_unsubscribe_email(const QString& email) {
+    write(KEY_UNSUBSCRIBE_EMAIL, email);
+}
 
-QString SettingsManager::get_imap_host() const { return text(KEY_IMAP_HOST); }
-void SettingsManager::set_imap_host(const QString& host) { write(KEY_IMAP_HOST, host); }
+QString SettingsManager::get_imap_host() const {
+    return text(KEY_IMAP_HOST);
+}
+void SettingsManager::set_imap_host(const QString& host) {
+    write(KEY_IMAP_HOST, host);
+}
 
 int SettingsManager::get_imap_port() const {
     QVariant value;
@@ -171,18 +215,34 @@ int SettingsManager::get_imap_port() const {
         return DEFAULT_IMAP_PORT;
     return static_cast<int>(*parsed);
 }
-void SettingsManager::set_imap_port(int port) { write(KEY_IMAP_PORT, port); }
+void SettingsManager::set_imap_port(int port) {
+    write(KEY_IMAP_PORT, port);
+}
 
-bool SettingsManager::get_imap_use_ssl() const { return flag(KEY_IMAP_USE_SSL, true); }
-void SettingsManager::set_imap_use_ssl(bool use_ssl) { write(KEY_IMAP_USE_SSL, use_ssl); }
-QString SettingsManager::get_imap_username() const { return text(KEY_IMAP_USERNAME); }
-void SettingsManager::set_imap_username(const QString& username) { write(KEY_IMAP_USERNAME, username); }
-bool SettingsManager::get_imap_use_smtp_credentials() const { return flag(KEY_IMAP_USE_SMTP_CREDENTIALS, true); }
+bool SettingsManager::get_imap_use_ssl() const {
+    return flag(KEY_IMAP_USE_SSL, true);
+}
+void SettingsManager::set_imap_use_ssl(bool use_ssl) {
+    write(KEY_IMAP_USE_SSL, use_ssl);
+}
+QString SettingsManager::get_imap_username() const {
+    return text(KEY_IMAP_USERNAME);
+}
+void SettingsManager::set_imap_username(const QString& username) {
+    write(KEY_IMAP_USERNAME, username);
+}
+bool SettingsManager::get_imap_use_smtp_credentials() const {
+    return flag(KEY_IMAP_USE_SMTP_CREDENTIALS, true);
+}
 void SettingsManager::set_imap_use_smtp_credentials(bool use_smtp_credentials) {
     write(KEY_IMAP_USE_SMTP_CREDENTIALS, use_smtp_credentials);
 }
-QString SettingsManager::get_imap_folder() const { return text(KEY_IMAP_FOLDER, QStringLiteral("INBOX")); }
-void SettingsManager::set_imap_folder(const QString& folder) { write(KEY_IMAP_FOLDER, folder); }
+QString SettingsManager::get_imap_folder() const {
+    return text(KEY_IMAP_FOLDER, QStringLiteral("INBOX"));
+}
+void SettingsManager::set_imap_folder(const QString& folder) {
+    write(KEY_IMAP_FOLDER, folder);
+}
 
 int SettingsManager::get_batch_size() const {
     return clamped_integer(KEY_BATCH_SIZE, DEFAULT_BATCH_SIZE, MIN_BATCH_SIZE, MAX_BATCH_SIZE);
@@ -208,17 +268,31 @@ int SettingsManager::get_daily_limit() const {
 void SettingsManager::set_daily_limit(int limit) {
     write(KEY_DAILY_LIMIT, std::clamp(limit, MIN_DAILY_LIMIT, MAX_DAILY_LIMIT));
 }
-bool SettingsManager::get_auto_unsubscribe() const { return flag(KEY_AUTO_UNSUBSCRIBE, true); }
-void SettingsManager::set_auto_unsubscribe(bool enabled) { write(KEY_AUTO_UNSUBSCRIBE, enabled); }
-bool SettingsManager::get_track_opens() const { return flag(KEY_TRACK_OPENS, false); }
-void SettingsManager::set_track_opens(bool enabled) { write(KEY_TRACK_OPENS, enabled); }
-bool SettingsManager::get_track_clicks() const { return flag(KEY_TRACK_CLICKS, false); }
-void SettingsManager::set_track_clicks(bool enabled) { write(KEY_TRACK_CLICKS, enabled); }
+bool SettingsManager::get_auto_unsubscribe() const {
+    return flag(KEY_AUTO_UNSUBSCRIBE, true);
+}
+void SettingsManager::set_auto_unsubscribe(bool enabled) {
+    write(KEY_AUTO_UNSUBSCRIBE, enabled);
+}
+bool SettingsManager::get_track_opens() const {
+    return flag(KEY_TRACK_OPENS, false);
+}
+void SettingsManager::set_track_opens(bool enabled) {
+    write(KEY_TRACK_OPENS, enabled);
+}
+bool SettingsManager::get_track_clicks() const {
+    return flag(KEY_TRACK_CLICKS, false);
+}
+void SettingsManager::set_track_clicks(bool enabled) {
+    write(KEY_TRACK_CLICKS, enabled);
+}
 
 QVariantMap SettingsManager::get_rate_limiter_state(const QString& provider) const {
     const QVariant value = get_value(QLatin1String(RATE_LIMITER_STATE_PREFIX) + provider);
-    if (value.typeId() == QMetaType::QVariantMap) return value.toMap();
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray) return {};
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
+        return {};
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -264,7 +338,8 @@ void SettingsManager::save_geometry_bytes(const QByteArray& geometry, const QStr
 
 std::optional<QByteArray> SettingsManager::stored_geometry_bytes(const QString& window_id) const {
     const QVariant value = get_value(QLatin1String(GEOMETRY_PREFIX) + window_id);
-    if (value.typeId() != QMetaType::QByteArray) return std::nullopt;
+    if (value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
     return value.toByteArray();
 }
 
@@ -283,7 +358,8 @@ void SettingsManager::save_splitter_state(const QByteArray& state, const QString
 
 QByteArray SettingsManager::restore_splitter_state(const QString& splitter_id) const {
     const QVariant value = get_value(QLatin1String(SPLITTER_PREFIX) + splitter_id);
-    if (value.typeId() != QMetaType::QByteArray) return QByteArray();
+    if (value.typeId() != QMetaType::QByteArray)
+        return QByteArray();
     logger.debug(QStringLiteral("Restored splitter state for %1").arg(splitter_id));
     return value.toByteArray();
 }
