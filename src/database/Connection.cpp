@@ -45,9 +45,12 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         // Reads the header: a file that is not a database fails here, before anything is written.
-        Statement mode = prepare(QStringLiteral("PRAGMA journal_mode"));
-        mode.next();
-        if (mode.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
+        bool wal = false;
+        {
+            Statement mode = prepare(QStringLiteral("PRAGMA journal_mode"));
+            wal = mode.next() && mode.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+        }
+        if (!wal) {
             Statement set = prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
             set.next();
         }

@@ -28,7 +28,7 @@ std::optional<QDateTime> from_db_text(const QString& text) {
 QString to_iso_text(const QDateTime& value) {
     const QDateTime utc = value.toUTC();
     QString out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (utc.time().msec() != 0) out += QStringLiteral(".%1000").arg(utc.time().msec(), 3, 10, QLatin1Char('0'));
+    if (utc.time().msec() != 0) out += QStringLiteral(".") + QStringLiteral("%1").arg(utc.time().msec(), 3, 10, QLatin1Char('0')) + QStringLiteral("000");
     return out;
 }
 
