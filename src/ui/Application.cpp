@@ -77,30 +77,37 @@ int Application::run(int argc, char* argv[]) {
     try {
         QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Non-Profit Brevlon"));
-        QApplication::setApplicationVersion(QString::fromLatin1(app_version::VERSION));
-        QApplication::setOrganizationName(QStringLiteral("Velmora"));
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-        if (!initialize_database()) {
-            QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
-                                  QStringLiteral("Failed to initialize the database.\n\n"
-                                                 "Please check the logs for details."));
-            return 1;
-        }
-
-        MainWindowFactory::apply_accessibility_settings();
-        logger.info(QStringLiteral("Accessibility settings applied"));
-
-        logger.info(QStringLiteral("Creating main window"));
-        auto window = MainWindowFactory::create();
-        window->show();
-        logger.info(QStringLiteral("Application ready"));
-        return QApplication::exec();
+        configure_application();
+        return start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Fatal error: %s\n", e.what());
         return 1;
     }
+}
+
+void Application::configure_application() {
+    QApplication::setApplicationName(QStringLiteral("Non-Profit Brevlon"));
+    QApplication::setApplicationVersion(QString::fromLatin1(app_version::VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+int Application::start() {
+    if (!initialize_database()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
+                              QStringLiteral("Failed to initialize the database.\n\n"
+                                             "Please check the logs for details."));
+        return 1;
+    }
+
+    MainWindowFactory::apply_accessibility_settings();
+    logger.info(QStringLiteral("Accessibility settings applied"));
+
+    logger.info(QStringLiteral("Creating main window"));
+    auto window = MainWindowFactory::create();
+    window->show();
+    logger.info(QStringLiteral("Application ready"));
+    return QApplication::exec();
 }
 
 } // namespace brevlon
