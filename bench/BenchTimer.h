@@ -63,6 +63,31 @@ inline double shell_ms(const QString& db, const QString& sql, int runs = 5, cons
     return median(samples);
 }
 
+// For statements faster than the shell timer's millisecond resolution: the
+// whole shell process running the statement reps times, minus the same
+// process running a trivial statement reps times, divided by reps.
+inline double shell_ms_repeated(const QString& db, const QString& sql, int reps = 2000) {
+    const auto run = [&](const QString& statement) {
+        QString script = QStringLiteral(".output /dev/null\n");
+        for (int i = 0; i < reps; ++i) script += statement + QStringLiteral("\n");
+        std::vector<double> samples;
+        for (int r = 0; r < 3; ++r) {
+            QProcess shell;
+            QElapsedTimer timer;
+            timer.start();
+            shell.start(QStringLiteral("sqlite3"), {db});
+            shell.write(script.toUtf8());
+            shell.closeWriteChannel();
+            shell.waitForFinished(-1);
+            samples.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return median(samples);
+    };
+    const double with_sql = run(sql);
+    const double baseline = run(QStringLiteral("SELECT 1;"));
+    return std::max(0.0, (with_sql - baseline) / reps);
+}
+
 inline void print_header() {
     std::printf("%-44s %12s %12s %8s\n", "operation", "app ms", "sqlite3 ms", "ratio");
 }

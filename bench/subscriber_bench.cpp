@@ -88,16 +88,16 @@ static int run(const QString& path) {
 
     bench::print_header();
     bench::print_row("get_all(50, 0)", bench::time_ms([&] { repo.get_all(50, 0); }),
-                     bench::shell_ms(path, cols + " ORDER BY id LIMIT 50 OFFSET 0;"));
+                     bench::shell_ms_repeated(path, cols + " ORDER BY id LIMIT 50 OFFSET 0;"));
     bench::print_row("get_all(50, 500000)", bench::time_ms([&] { repo.get_all(50, 500000); }),
                      bench::shell_ms(path, cols + " ORDER BY id LIMIT 50 OFFSET 500000;"));
     bench::print_row("count", bench::time_ms([&] { repo.count(); }),
-                     bench::shell_ms(path, "SELECT COUNT(*) FROM subscribers;"));
+                     bench::shell_ms_repeated(path, "SELECT COUNT(*) FROM subscribers;", 200));
     bench::print_row("count_consented", bench::time_ms([&] { repo.count_consented(); }),
                      bench::shell_ms(path, "SELECT COUNT(*) FROM subscribers WHERE consent_given = 1 AND "
                                            "consent_date IS NOT NULL;"));
     bench::print_row("find_by_email", bench::time_ms([&] { repo.find_by_email(probe); }, 50),
-                     bench::shell_ms(path, cols + " WHERE email = '" + probe + "' LIMIT 2;", 50));
+                     bench::shell_ms_repeated(path, cols + " WHERE email = '" + probe + "' LIMIT 2;"));
     bench::print_row("search_by_email('%smith%')", bench::time_ms([&] { repo.search_by_email("%smith%"); }, 3),
                      bench::shell_ms(path, cols + " WHERE email LIKE '%smith%' ORDER BY id;", 3));
 
