@@ -31,6 +31,10 @@ struct UnsubscribeLink {
     // mailto link whose body names the subscriber; the mailbox is cleaned of
     // whitespace and control characters.
     static QString mailto_url(const QString& mailbox, const QString& subscriber_email, const QString& subscriber_name);
+    // Drops whitespace, control characters and <, >, " so that an address or
+    // link can neither break a header line nor leave its angle brackets or
+    // an href attribute.
+    static QString clean_address(const QString& text);
     // Keeps ASCII letters, digits and "_.-~/"; everything else as %XX of its UTF-8 bytes.
     static QString percent_encode(const QString& text);
 };

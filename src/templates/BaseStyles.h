@@ -28,8 +28,11 @@ QString filled_button(const QString& color, const QString& url = QStringLiteral(
                       const QString& text = QStringLiteral("{{button_text}}"));
 QString outlined_button(const QString& color, const QString& url = QStringLiteral("{{button_url}}"),
                         const QString& text = QStringLiteral("{{button_text}}"));
-// The centred 600-wide container table around the section rows and the footer.
-// extra_style is appended to the container's style (shadow, radius, border).
-QString container(const QString& rows, const QString& extra_style = QString());
+// The centred 600-wide container table around the section rows (the footer
+// row is added last). extra_style is appended to its style (shadow, border).
+QString container(const QString& rows, int corner_radius_px = 8, const QString& extra_style = QString());
+// Replaces every "{c:key}" with the palette colour of that key, so that
+// template markup can name colours without repeating their values.
+QString with_colors(QString markup);
 
 } // namespace brevlon
