@@ -1,0 +1,25 @@
+#pragma once
+
+#include "services/EmailMessage.h"
+#include "services/SendResult.h"
+
+namespace brevlon {
+
+// What the batch queue needs from a sender. Implementations never throw for a
+// failed send and may be called from several threads at once.
+class EmailSenderProtocol {
+  public:
+    virtual ~EmailSenderProtocol() = default;
+
+    virtual SendResult send(const EmailMessage& message) = 0;
+    // Sends a copy whose headers are overlaid by the additional ones.
+    virtual SendResult send_with_headers(const EmailMessage& message, const HeaderList& additional_headers) {
+        return send(message.with_headers(additional_headers));
+    }
+    virtual bool validate_email(const QString& address) const = 0;
+    virtual SendResult send_test_email(const QString& to_email, const QString& from_email,
+                                       const QString& from_name) = 0;
+    virtual bool is_subscription_tracking_enabled() = 0;
+};
+
+} // namespace brevlon

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/RateLimiter.h"
+#include "services/sendgrid/SendGridClient.h"
+
+#include <memory>
+
+namespace brevlon {
+
+// What SendGridProvider hands out; the client is shared with the activity poller.
+struct SendGridServices {
+    std::shared_ptr<EmailSender> sender;
+    std::shared_ptr<RateLimiter> rate_limiter;
+    std::shared_ptr<SendGridClient> client;
+};
+
+} // namespace brevlon

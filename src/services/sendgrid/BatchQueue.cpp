@@ -1,0 +1,324 @@
+#include "services/sendgrid/BatchQueue.h"
+
+#include "models/Campaign.h"
+#include "models/DeliveryLog.h"
+#include "models/EmailTemplate.h"
+#include "models/Subscriber.h"
+#include "repositories/CampaignRepository.h"
+#include "repositories/DeliveryLogRepository.h"
+#include "repositories/EmailTemplateRepository.h"
+#include "repositories/SubscriberRepository.h"
+#include "repositories/UnsubscribeTokenRepository.h"
+#include "services/SendTimeTokens.h"
+#include "services/SettingsManager.h"
+#include "services/UnsubscribeSettings.h"
+#include "services/sendgrid/RetryState.h"
+#include "utils/DateTimeText.h"
+#include "utils/Logger.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <stdexcept>
+
+namespace brevlon {
+
+namespace {
+
+const Logger logger = Logger::module(QStringLiteral("services.sendgrid.batch_queue"));
+
+constexpr const char* PLACEHOLDER_SENDER = "noreply@example.com";
+constexpr const char* DEFAULT_SENDER_NAME = "Email Campaign";
+
+HeaderList header_list(const QMap<QString, QString>& headers) {
+    HeaderList out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+} // namespace
+
+BatchQueue::BatchQueue(Session& session, std::shared_ptr<EmailSenderProtocol> sender,
+                       std::shared_ptr<RateLimiter> rate_limiter, RetryPolicy retry_policy, BatchConfig config,
+                       const UnsubscribeHeaderService* header_service, ProgressCallback progress_callback,
+                       SettingsManager* settings)
+    : session_(session), sender_(std::move(sender)), rate_limiter_(std::move(rate_limiter)),
+      retry_policy_(std::move(retry_policy)), config_(config), header_service_(header_service),
+      progress_callback_(std::move(progress_callback)), settings_(settings ? *settings : get_settings_manager()),
+      link_chooser_([sender = sender_] { return sender && sender->is_subscription_tracking_enabled(); }, header_service,
+                    config.include_unsubscribe_headers),
+      pacer_(config.max_per_second) {
+    logger.info(QStringLiteral("BatchQueue initialized (batch_size=%1, max_retries=%2)")
+                    .arg(config_.batch_size)
+                    .arg(retry_policy_.max_retries));
+}
+
+BatchQueue::~BatchQueue() = default;
+
+void BatchQueue::commit() {
+    session_.commit();
+}
+
+QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids) {
+    DeliveryLogRepository logs(session_);
+    // The first log of each subscriber, as the pair look-up would find it.
+    QHash<qint64, DeliveryLog> existing;
+    for (DeliveryLog& log : logs.get_by_campaign(campaign_id))
+        if (!existing.contains(log.subscriber_id()))
+            existing.insert(log.subscriber_id(), log);
+
+    int queued = 0;
+    int requeued = 0;
+    QList<qint64> new_ids;
+    QSet<qint64> seen_new;
+    for (const qint64 subscriber_id : subscriber_ids) {
+        if (seen_new.contains(subscriber_id)) {
+            ++queued; // the second occurrence finds the log the first one made
+            continue;
+        }
+        auto it = existing.find(subscriber_id);
+        if (it == existing.end()) {
+            new_ids << subscriber_id;
+            seen_new.insert(subscriber_id);
+            ++queued;
+            continue;
+        }
+        DeliveryLog& log = it.value();
+        const QString status = log.status();
+        if (status == QLatin1String("failed")) {
+            // Back to the queue past the transition table: failed is otherwise final.
+            log.set_status(DeliveryStatus::QUEUED);
+            log.set_error_message(QString());
+            log.set_timestamp(utc_now());
+            logs.update(log);
+            ++requeued;
+        } else if (status == QLatin1String("queued")) {
+            ++queued;
+        }
+    }
+    if (!new_ids.isEmpty())
+        logs.create_batch_deliveries(campaign_id, new_ids);
+    commit();
+    const int skipped = static_cast<int>(subscriber_ids.size()) - queued - requeued;
+    logger.info(QStringLiteral("Queued %1 new, re-queued %2 failed, skipped %3 sent for campaign %4")
+                    .arg(queued)
+                    .arg(requeued)
+                    .arg(skipped)
+                    .arg(campaign_id));
+    return get_status(campaign_id);
+}
+
+QueueStatus BatchQueue::get_status(qint64 campaign_id) {
+    const QMap<QString, qint64> stats = DeliveryLogRepository(session_).get_campaign_stats(campaign_id);
+    auto count = [&stats](const char* key) { return static_cast<int>(stats.value(QLatin1String(key))); };
+    QueueStatus status;
+    status.total = count("total");
+    status.sent = count("sent") + count("delivered") + count("opened") + count("clicked");
+    status.failed = count("failed") + count("bounced");
+    status.remaining = count("queued");
+    status.is_paused = paused_;
+    status.rate_limit_remaining = rate_limiter_ ? rate_limiter_->get_remaining() : 0;
+    return status;
+}
+
+BatchResult BatchQueue::process_batch(qint64 campaign_id) {
+    BatchResult result;
+    if (paused_) {
+        logger.info(QStringLiteral("Queue is paused, skipping batch"));
+        return result;
+    }
+    std::vector<DeliveryLog> batch = DeliveryLogRepository(session_).get_queued_for_campaign(campaign_id);
+    if (batch.empty())
+        return result;
+    if (static_cast<int>(batch.size()) > config_.batch_size)
+        batch.resize(std::max(1, config_.batch_size));
+    const int batch_size = static_cast<int>(batch.size());
+    result.total = batch_size;
+
+    const std::optional<Campaign> campaign = CampaignRepository(session_).get_by_id(campaign_id);
+    if (!campaign) {
+        logger.error(QStringLiteral("Campaign %1 not found").arg(campaign_id));
+        result.failed = batch_size;
+        return result;
+    }
+    std::optional<EmailTemplate> stored_template;
+    if (campaign->template_id())
+        stored_template = EmailTemplateRepository(session_).get_by_id(*campaign->template_id());
+
+    for (const DeliveryLog& log : batch) {
+        if (paused_)
+            break;
+        if (!rate_limiter_->can_send()) {
+            result.add_skipped();
+            if (config_.pause_on_rate_limit) {
+                logger.warning(QStringLiteral("Rate limit reached, pausing queue"));
+                pause();
+                if (progress_callback_)
+                    progress_callback_(result.sent + result.failed + result.skipped, batch_size);
+                break;
+            }
+        } else {
+            pacer_.wait_turn();
+            if (process_delivery(*campaign, stored_template, log, result))
+                rate_limiter_->record_send();
+            // The outcome is kept at once, so that a crash can repeat at most
+            // the one message in flight.
+            commit();
+        }
+        if (progress_callback_)
+            progress_callback_(result.sent + result.failed + result.skipped, batch_size);
+    }
+    commit();
+    return result;
+}
+
+BatchResult BatchQueue::process_all_pending(qint64 campaign_id) {
+    BatchResult total;
+    while (true) {
+        if (paused_) {
+            logger.info(QStringLiteral("Queue paused, stopping processing"));
+            break;
+        }
+        if (get_status(campaign_id).remaining == 0) {
+            logger.info(QStringLiteral("All emails processed for campaign %1").arg(campaign_id));
+            break;
+        }
+        const BatchResult batch = process_batch(campaign_id);
+        total += batch;
+        if (batch.total == 0)
+            break;
+        if (!rate_limiter_->can_send()) {
+            logger.warning(QStringLiteral("Rate limit reached, stopping processing"));
+            break;
+        }
+    }
+    logger.info(QStringLiteral("Completed processing campaign %1: %2 sent, %3 failed, %4 skipped")
+                    .arg(campaign_id)
+                    .arg(total.sent)
+                    .arg(total.failed)
+                    .arg(total.skipped));
+    return total;
+}
+
+bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<EmailTemplate>& stored_template,
+                                  const DeliveryLog& log, BatchResult& result) {
+    DeliveryLogRepository logs(session_);
+    const qint64 log_id = *log.id();
+    const std::optional<Subscriber> subscriber = SubscriberRepository(session_).get_by_id(log.subscriber_id());
+    if (!subscriber) {
+        logs.mark_failed(log_id, QStringLiteral("Subscriber not found"));
+        result.add_failure(QStringLiteral("Subscriber %1 not found").arg(log.subscriber_id()));
+        return false;
+    }
+
+    const qint64 campaign_id = *campaign.id();
+    const qint64 subscriber_id = *subscriber->id();
+    UnsubscribeTokenRepository tokens(session_);
+    const UnsubscribeLink link = link_chooser_.choose(
+        UnsubscribeSettings::read(settings_), campaign.from_email(), subscriber->email(), subscriber->name(),
+        [&] { return tokens.create_for_send(subscriber_id, campaign_id).token(); });
+
+    const std::optional<EmailMessage> message = build_message(campaign, stored_template, *subscriber, link);
+    if (!message) {
+        logs.mark_failed(log_id, QStringLiteral("Failed to build email message"));
+        result.add_failure(QStringLiteral("Failed to build message for ") + subscriber->email());
+        return false;
+    }
+
+    int attempts = 0;
+    const SendResult sent = send_with_retries(*message, link, attempts);
+    if (sent.success) {
+        logs.mark_sent(log_id, sent.message_id.isEmpty() ? QStringLiteral("unknown") : sent.message_id);
+        if (attempts > 1) {
+            logger.info(QStringLiteral("Email sent to %1 after %2 retries").arg(subscriber->email()).arg(attempts - 1));
+            result.add_retry_success();
+        } else {
+            result.add_success();
+        }
+        return true;
+    }
+    const QString error =
+        sent.error_message.isEmpty() ? QStringLiteral("Failed: ") + enum_value(sent.status) : sent.error_message;
+    logs.mark_failed(log_id, error);
+    result.add_failure(subscriber->email() + QStringLiteral(": ") + error);
+    logger.warning(QStringLiteral("Failed to send to %1: %2").arg(subscriber->email(), error));
+    return false;
+}
+
+SendResult BatchQueue::send_with_retries(const EmailMessage& message, const UnsubscribeLink& link, int& attempts) {
+    const HeaderList headers = header_list(link.headers);
+    RetryState state;
+    while (true) {
+        attempts = state.attempt;
+        SendResult result;
+        try {
+            result = headers.isEmpty() ? sender_->send(message) : sender_->send_with_headers(message, headers);
+        } catch (const std::exception& e) {
+            // Senders answer with results; this only guards against one that throws.
+            result = SendResult::failure_result(SendStatus::FAILED,
+                                                QStringLiteral("Unexpected error: ") + QString::fromUtf8(e.what()));
+        }
+        if (result.success)
+            return result;
+        state.record_attempt(result.status);
+        if (!retry_policy_.should_retry(result.status, state.attempt))
+            return result;
+        const double delay = retry_policy_.get_delay(state.attempt);
+        retry_policy_.wait_before_retry(state.attempt);
+        state.increment(delay);
+        logger.info(QStringLiteral("Retrying email to %1 (attempt %2/%3)")
+                        .arg(message.to_email())
+                        .arg(state.attempt)
+                        .arg(retry_policy_.max_retries));
+    }
+}
+
+std::optional<EmailMessage> BatchQueue::build_message(const Campaign& campaign,
+                                                      const std::optional<EmailTemplate>& stored_template,
+                                                      const Subscriber& subscriber, const UnsubscribeLink& link) {
+    const QString body = stored_template ? stored_template->html_body() : campaign.body();
+    const QString subject = stored_template ? stored_template->subject_template() : campaign.subject();
+    const QString from_email =
+        campaign.from_email().isEmpty() ? QString::fromLatin1(PLACEHOLDER_SENDER) : campaign.from_email();
+    const QString from_name =
+        campaign.from_name().isEmpty() ? QString::fromLatin1(DEFAULT_SENDER_NAME) : campaign.from_name();
+    if (body.isEmpty()) {
+        logger.warning(QStringLiteral("No HTML content for campaign %1").arg(*campaign.id()));
+        return std::nullopt;
+    }
+    const QMap<QString, QString> tokens =
+        SendTimeTokens::build(subscriber.name(), subscriber.email(), settings_.get_organization_name(),
+                              settings_.get_organization_address(), link);
+    try {
+        EmailMessage message(subscriber.email(), subject, body, from_email, from_name);
+        if (!subscriber.name().isEmpty())
+            message.set_to_name(subscriber.name());
+        message.set_personalizations(tokens);
+        return message;
+    } catch (const std::invalid_argument& e) {
+        logger.warning(QStringLiteral("Failed to build message: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+std::unique_ptr<BatchQueue> create_batch_queue(Session& session, std::shared_ptr<EmailSenderProtocol> sender,
+                                               std::shared_ptr<RateLimiter> rate_limiter, RetryPolicy retry_policy,
+                                               BatchConfig config, const UnsubscribeHeaderService* header_service) {
+    return std::make_unique<BatchQueue>(session, std::move(sender), std::move(rate_limiter), std::move(retry_policy),
+                                        config, header_service);
+}
+
+std::unique_ptr<BatchQueue> create_batch_queue_from_settings(Session& session,
+                                                             std::shared_ptr<EmailSenderProtocol> sender,
+                                                             std::shared_ptr<RateLimiter> rate_limiter,
+                                                             BatchQueue::ProgressCallback progress_callback,
+                                                             const UnsubscribeHeaderService* header_service,
+                                                             SettingsManager* settings) {
+    SettingsManager& store = settings ? *settings : get_settings_manager();
+    return std::make_unique<BatchQueue>(session, std::move(sender), std::move(rate_limiter),
+                                        create_retry_policy(store.get_retry_count()), BatchConfig::from_settings(store),
+                                        header_service, std::move(progress_callback), &store);
+}
+
+} // namespace brevlon

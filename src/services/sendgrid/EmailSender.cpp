@@ -1,0 +1,171 @@
+#include "services/sendgrid/EmailSender.h"
+
+#include "services/EmailAddressRule.h"
+#include "services/HeaderText.h"
+#include "services/TokenSyntax.h"
+#include "services/sendgrid/HttpRequestError.h"
+#include "services/sendgrid/SendGridClient.h"
+#include "utils/Logger.h"
+
+#include <QJsonDocument>
+
+namespace brevlon {
+
+namespace {
+
+const Logger logger = Logger::module(QStringLiteral("services.sendgrid.email_sender"));
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// The answer's body as an object: the JSON object itself, else {"raw": text}.
+QJsonObject parsed_body(const HttpResponse& response) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    QJsonObject raw;
+    raw.insert(QStringLiteral("raw"), response.text());
+    return raw;
+}
+
+QString compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+EmailSender::EmailSender(std::shared_ptr<SendGridClient> client) : client_(std::move(client)) {}
+
+bool EmailSender::validate_email(const QString& address) const {
+    return EmailAddressRule::matches(address);
+}
+
+nlohmann::ordered_json EmailSender::build_payload(const EmailMessage& message) const {
+    using json = nlohmann::ordered_json;
+    // The provider builds the header lines from these values, so none of
+    // them may carry a line break: the subject, the names, and every token
+    // value the provider puts into the subject.
+    const QStringList subject_tokens = TokenSyntax::extract(message.subject());
+
+    json to = json::object();
+    to["email"] = utf8(message.to_email());
+    if (!message.to_name().isEmpty())
+        to["name"] = utf8(HeaderText::single_line(message.to_name()));
+
+    json personalization = json::object();
+    personalization["to"] = json::array({to});
+    if (!message.personalizations().isEmpty()) {
+        json substitutions = json::object();
+        for (auto it = message.personalizations().cbegin(); it != message.personalizations().cend(); ++it) {
+            const QString value = subject_tokens.contains(it.key()) ? HeaderText::single_line(it.value()) : it.value();
+            substitutions[utf8(QStringLiteral("{{") + it.key() + QStringLiteral("}}"))] = utf8(value);
+        }
+        personalization["substitutions"] = substitutions;
+    }
+    personalization["subject"] = utf8(HeaderText::single_line(message.subject()));
+
+    json body = json::object();
+    body["personalizations"] = json::array({personalization});
+    body["from"] = {{"email", utf8(message.from_email())},
+                    {"name", utf8(HeaderText::single_line(message.from_name()))}};
+
+    json content = json::array();
+    if (!message.plain_content().isEmpty())
+        content.push_back({{"type", "text/plain"}, {"value", utf8(message.plain_content())}});
+    content.push_back({{"type", "text/html"}, {"value", utf8(message.html_content())}});
+    body["content"] = content;
+
+    if (!message.reply_to().isEmpty()) {
+        if (EmailAddressRule::matches(message.reply_to()))
+            body["reply_to"] = {{"email", utf8(message.reply_to())}};
+        else
+            logger.warning(QStringLiteral("Ignoring invalid reply-to address: %1")
+                               .arg(HeaderText::single_line(message.reply_to())));
+    }
+
+    json headers = json::object();
+    for (const auto& [name, value] : message.headers()) {
+        if (!HeaderText::is_valid_name(name) || HeaderText::is_reserved_name(name)) {
+            logger.warning(QStringLiteral("Ignoring header with unusable name: %1").arg(HeaderText::single_line(name)));
+            continue;
+        }
+        headers[utf8(name)] = utf8(HeaderText::single_line(value));
+    }
+    if (!headers.empty())
+        body["headers"] = headers;
+    return body;
+}
+
+SendResult EmailSender::send(const EmailMessage& message) {
+    if (!validate_email(message.to_email())) {
+        logger.warning(QStringLiteral("Invalid recipient email: %1").arg(HeaderText::single_line(message.to_email())));
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                          QStringLiteral("Invalid recipient email address: ") + message.to_email());
+    }
+    if (!validate_email(message.from_email())) {
+        logger.warning(QStringLiteral("Invalid sender email: %1").arg(HeaderText::single_line(message.from_email())));
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                          QStringLiteral("Invalid sender email address: ") + message.from_email());
+    }
+    try {
+        const HttpResponse response = client_->send_mail(build_payload(message));
+        const int code = response.status_code;
+        if (code == 202) {
+            QString message_id = response.header("X-Message-Id");
+            if (message_id.isEmpty())
+                message_id = QStringLiteral("unknown");
+            logger.info(QStringLiteral("Email sent to %1, message_id: %2").arg(message.to_email(), message_id));
+            return SendResult::success_result(message_id, 202);
+        }
+        if (code == 400) {
+            const QJsonObject body = parsed_body(response);
+            return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                              QStringLiteral("Validation error: ") + compact(body), code, body);
+        }
+        if (code == 401)
+            return SendResult::failure_result(SendStatus::UNAUTHORIZED,
+                                              QStringLiteral("Authentication failed - check API key"), code);
+        if (code == 429)
+            return SendResult::failure_result(SendStatus::RATE_LIMITED,
+                                              QStringLiteral("Rate limit exceeded - try again later"), code);
+        return SendResult::failure_result(SendStatus::FAILED, QStringLiteral("API error: %1").arg(code), code,
+                                          parsed_body(response));
+    } catch (const HttpRequestError& e) {
+        if (e.is_timeout()) {
+            logger.warning(QStringLiteral("Request timeout sending to %1").arg(message.to_email()));
+            return SendResult::failure_result(SendStatus::TIMEOUT,
+                                              QStringLiteral("Request timeout - check network connection"));
+        }
+        logger.error(QStringLiteral("Network error sending to %1: %2").arg(message.to_email(), e.message()));
+        return SendResult::failure_result(SendStatus::FAILED, QStringLiteral("Network error: ") + e.message());
+    } catch (const std::exception& e) {
+        logger.error(
+            QStringLiteral("Unexpected error sending to %1: %2").arg(message.to_email(), QString::fromUtf8(e.what())));
+        return SendResult::failure_result(SendStatus::FAILED,
+                                          QStringLiteral("Unexpected error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+SendResult EmailSender::send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) {
+    try {
+        EmailMessage message(to_email, QStringLiteral("Test Email from Non-Profit Brevlon"),
+                             QStringLiteral("<h1>Test Email</h1>"
+                                            "<p>This is a test email from Non-Profit Brevlon.</p>"
+                                            "<p>If you received this message, your email configuration is working "
+                                            "correctly.</p>"),
+                             from_email, from_name);
+        message.set_plain_content(QStringLiteral("This is a test email from Non-Profit Brevlon. If you received this "
+                                                 "message, your email configuration is working correctly."));
+        return send(message);
+    } catch (const std::invalid_argument& e) {
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST, QString::fromUtf8(e.what()));
+    }
+}
+
+bool EmailSender::is_subscription_tracking_enabled() {
+    return client_->get_subscription_tracking_status().first;
+}
+
+} // namespace brevlon

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace brevlon {
+
+// A request that got no usable answer: a time-out, a network failure, or,
+// for calls that want a success status, an error status.
+class HttpRequestError : public std::runtime_error {
+  public:
+    enum class Kind { Timeout, Network, Status };
+
+    HttpRequestError(Kind kind, const QString& message, int status_code = 0)
+        : std::runtime_error(message.toStdString()), kind_(kind), message_(message), status_code_(status_code) {}
+
+    Kind kind() const { return kind_; }
+    bool is_timeout() const { return kind_ == Kind::Timeout; }
+    const QString& message() const { return message_; }
+    int status_code() const { return status_code_; }
+
+  private:
+    Kind kind_;
+    QString message_;
+    int status_code_;
+};
+
+} // namespace brevlon

@@ -1,0 +1,112 @@
+#include "services/smtp/MimeComposer.h"
+
+#include "services/EmailAddressRule.h"
+#include "services/HeaderText.h"
+#include "utils/Logger.h"
+
+#include <QUuid>
+
+#include <vmime/contentTypeField.hpp>
+#include <vmime/vmime.hpp>
+
+namespace brevlon {
+
+namespace {
+
+const Logger logger = Logger::module(QStringLiteral("services.smtp.mime_composer"));
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+vmime::charset utf8_charset() {
+    return vmime::charset("utf-8");
+}
+
+vmime::text header_text(const QString& value) {
+    return vmime::text(utf8(HeaderText::single_line(value)), utf8_charset());
+}
+
+vmime::shared_ptr<vmime::mailbox> mailbox(const QString& name, const QString& address) {
+    const vmime::emailAddress email(utf8(address));
+    if (name.isEmpty())
+        return vmime::make_shared<vmime::mailbox>(email);
+    return vmime::make_shared<vmime::mailbox>(header_text(name), email);
+}
+
+vmime::shared_ptr<vmime::bodyPart> text_part(const char* subtype, const QString& body) {
+    auto part = vmime::make_shared<vmime::bodyPart>();
+    auto header = part->getHeader();
+    auto type = vmime::dynamicCast<vmime::contentTypeField>(header->ContentType());
+    type->setValue(vmime::mediaType(vmime::mediaTypes::TEXT, subtype));
+    type->setCharset(utf8_charset());
+    header->ContentTransferEncoding()->setValue(vmime::encoding(vmime::encodingTypes::BASE64));
+    part->getBody()->setContents(vmime::make_shared<vmime::stringContentHandler>(utf8(body)));
+    return part;
+}
+
+} // namespace
+
+std::string MimeComposer::compose(const EmailMessage& message, const MimeContent& content) {
+    auto factory = vmime::headerFieldFactory::getInstance();
+    auto mime = vmime::make_shared<vmime::message>();
+    auto header = mime->getHeader();
+
+    // A boundary of our own: the library's generator shares unguarded state
+    // between threads.
+    const std::string boundary = "=_brevlon_" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    auto type = vmime::dynamicCast<vmime::contentTypeField>(factory->create(vmime::fields::CONTENT_TYPE));
+    type->setValue(vmime::mediaType(vmime::mediaTypes::MULTIPART, vmime::mediaTypes::MULTIPART_ALTERNATIVE));
+    type->setBoundary(boundary);
+    header->appendField(type);
+    header->appendField(factory->create(vmime::fields::MIME_VERSION, "1.0"));
+
+    auto subject = factory->create(vmime::fields::SUBJECT);
+    subject->setValue(header_text(content.subject));
+    header->appendField(subject);
+
+    auto from = factory->create(vmime::fields::FROM);
+    from->setValue(mailbox(message.from_name(), message.from_email()));
+    header->appendField(from);
+
+    auto recipients = vmime::make_shared<vmime::addressList>();
+    recipients->appendAddress(mailbox(message.to_name(), message.to_email()));
+    auto to = factory->create(vmime::fields::TO);
+    to->setValue(recipients);
+    header->appendField(to);
+
+    if (!message.reply_to().isEmpty()) {
+        if (EmailAddressRule::matches(message.reply_to())) {
+            auto replies = vmime::make_shared<vmime::addressList>();
+            replies->appendAddress(mailbox(QString(), message.reply_to()));
+            auto reply_to = factory->create(vmime::fields::REPLY_TO);
+            reply_to->setValue(replies);
+            header->appendField(reply_to);
+        } else {
+            logger.warning(QStringLiteral("Ignoring invalid reply-to address: %1")
+                               .arg(HeaderText::single_line(message.reply_to())));
+        }
+    }
+
+    for (const auto& [name, value] : message.headers()) {
+        if (!HeaderText::is_valid_name(name) || HeaderText::is_reserved_name(name)) {
+            logger.warning(QStringLiteral("Ignoring header with unusable name: %1").arg(HeaderText::single_line(name)));
+            continue;
+        }
+        try {
+            auto field = factory->create(utf8(name));
+            field->setValue(header_text(value));
+            header->appendField(field);
+        } catch (const vmime::exception& e) {
+            // A field the library types strictly (a date, an address list) given as text.
+            logger.warning(QStringLiteral("Ignoring header %1: %2").arg(name, QString::fromUtf8(e.what())));
+        }
+    }
+
+    if (!content.plain.isEmpty())
+        mime->getBody()->appendPart(text_part(vmime::mediaTypes::TEXT_PLAIN, content.plain));
+    mime->getBody()->appendPart(text_part(vmime::mediaTypes::TEXT_HTML, content.html));
+    return mime->generate();
+}
+
+} // namespace brevlon

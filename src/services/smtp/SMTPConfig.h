@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace brevlon {
+
+// Where and how the SMTP sender connects. The password comes from the
+// credential store and stays in memory.
+struct SMTPConfig {
+    QString host;
+    int port = 587;
+    QString username;
+    QString password;
+    bool use_tls = true;
+    int timeout = 30; // seconds, for connecting and for every exchange
+
+    // Port on which TLS starts at once instead of through STARTTLS.
+    int implicit_tls_port = 465;
+    // Extra CA certificates (PEM) to trust instead of the system's; never set
+    // by the application, only by tests that talk to a local server.
+    QString ca_file;
+};
+
+} // namespace brevlon

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "services/EmailSenderProtocol.h"
+#include "services/smtp/SMTPConfig.h"
+
+#include <QMap>
+
+#include <utility>
+
+namespace brevlon {
+
+// Sends through an SMTP server, one connection and one login per message.
+// The server does not substitute tokens, so this sender does before it
+// composes the MIME message.
+class SMTPSender : public EmailSenderProtocol {
+  public:
+    explicit SMTPSender(SMTPConfig config);
+
+    const SMTPConfig& config() const { return config_; }
+
+    bool validate_email(const QString& address) const override;
+    SendResult send(const EmailMessage& message) override;
+    SendResult send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) override;
+    bool is_subscription_tracking_enabled() override { return false; }
+
+    // Connects, logs in and closes; (success, message for the user).
+    std::pair<bool, QString> test_connection() const;
+
+    // Replaces every token whose name is in the map; the rest stay as written.
+    static QString replace_tokens(const QString& text, const QMap<QString, QString>& values);
+    // The exact bytes send() would hand to the server for this message.
+    static std::string compose(const EmailMessage& message);
+
+    static QString new_message_id();
+
+  private:
+    SMTPConfig config_;
+};
+
+} // namespace brevlon

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/smtp/SMTPConfig.h"
+
+#include <QString>
+
+#include <string>
+
+namespace brevlon {
+
+// One SMTP connection through libcurl: connect (implicit TLS, STARTTLS or
+// plain), log in, optionally hand over one message, QUIT. Certificates are
+// always verified.
+class SmtpTransfer {
+  public:
+    struct Outcome {
+        int curl_code = 0;      // CURLcode; 0 is success
+        QString curl_error;     // libcurl's error text
+        QString failed_command; // verb of the first command the server refused ("MAIL", "RCPT", ...)
+        QString failed_reply;   // that refusal, e.g. "550 5.1.1 No such user"
+        bool ok() const { return curl_code == 0; }
+        bool timed_out() const;
+        bool login_denied() const;
+        // Connection set-up problems: refused, unknown host, TLS failure.
+        bool connection_failed() const;
+    };
+
+    explicit SmtpTransfer(const SMTPConfig& config) : config_(config) {}
+
+    // The data must be a complete message with CRLF line ends; it goes out
+    // byte for byte (libcurl adds only the dot-stuffing of the protocol).
+    Outcome send(const QString& from, const QString& to, const std::string& data) const;
+    // Connects and logs in without sending anything.
+    Outcome login_only() const;
+
+  private:
+    Outcome run(const QString* from, const QString* to, const std::string* data) const;
+
+    SMTPConfig config_;
+};
+
+} // namespace brevlon
