@@ -8,6 +8,8 @@
 #include <QWaitCondition>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
+
 namespace brevlon {
 
 struct QtKeychainBackend::Pending {
@@ -15,6 +17,36 @@ struct QtKeychainBackend::Pending {
     QWaitCondition finished;
     bool done = false;
     KeychainResult result;
+};
+
+// The process's one keychain thread; it stops when the process ends.
+class QtKeychainBackend::Worker {
+  public:
+    Worker() : thread_(new QThread), context_(new QObject) {
+        thread_->setObjectName(QStringLiteral("keychain"));
+        context_->moveToThread(thread_);
+        thread_->start();
+    }
+    ~Worker() {
+        thread_->quit();
+        if (!thread_->wait(2000))
+            return; // destroying a running thread would abort
+        delete context_;
+        delete thread_;
+    }
+    QObject* context() const { return context_; }
+    // Jobs started and not yet finished, including those that timed out.
+    // Shared with the jobs so that none of them ever owns the worker.
+    const std::shared_ptr<std::atomic<int>> unfinished = std::make_shared<std::atomic<int>>(0);
+
+    static std::shared_ptr<Worker> shared() {
+        static const std::shared_ptr<Worker> instance = std::make_shared<Worker>();
+        return instance;
+    }
+
+  private:
+    QThread* thread_;
+    QObject* context_;
 };
 
 namespace {
@@ -54,22 +86,9 @@ KeychainResult to_result(QKeychain::Job* job) {
 } // namespace
 
 QtKeychainBackend::QtKeychainBackend(int timeout_ms)
-    : name_(detect_store_name()), timeout_ms_(timeout_ms), unfinished_(std::make_shared<std::atomic<int>>(0)) {
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("keychain"));
-    context_ = new QObject;
-    context_->moveToThread(thread_);
-    thread_->start();
-}
+    : name_(detect_store_name()), timeout_ms_(timeout_ms), worker_(Worker::shared()) {}
 
-QtKeychainBackend::~QtKeychainBackend() {
-    thread_->quit();
-    if (thread_->wait(2000)) {
-        delete context_;
-        delete thread_;
-    }
-    // A thread that does not stop is left alone: destroying it would abort.
-}
+QtKeychainBackend::~QtKeychainBackend() = default;
 
 bool QtKeychainBackend::facility_available() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -99,17 +118,17 @@ QString QtKeychainBackend::detect_store_name() {
 }
 
 KeychainResult QtKeychainBackend::run(const std::function<QKeychain::Job*()>& make_job) {
-    if (unfinished_->load() > 0) {
+    if (worker_->unfinished->load() > 0) {
         // QtKeychain runs one job at a time; a new one would wait behind the stuck one.
         return {KeychainResult::Status::TIMED_OUT,
                 {},
                 QStringLiteral("credential store still busy with an earlier request")};
     }
     auto pending = std::make_shared<Pending>();
-    auto unfinished = unfinished_;
+    const std::shared_ptr<std::atomic<int>> unfinished = worker_->unfinished;
     unfinished->fetch_add(1);
     const bool posted = QMetaObject::invokeMethod(
-        context_,
+        worker_->context(),
         [pending, unfinished, make_job] {
             QKeychain::Job* job = make_job();
             QObject::connect(job, &QKeychain::Job::finished, job, [pending, unfinished](QKeychain::Job* done) {

@@ -2,13 +2,8 @@
 
 #include "services/KeychainBackend.h"
 
-#include <QObject>
-
-#include <atomic>
 #include <functional>
 #include <memory>
-
-class QThread;
 
 namespace QKeychain {
 class Job;
@@ -18,9 +13,10 @@ namespace brevlon {
 
 // The platform's credential store reached through QtKeychain.
 //
-// Thread rules: every keychain job runs on one private thread with its own
-// event loop (QtKeychain queues its jobs on the thread that started the first
-// one), and the calling thread waits for the answer with a time-out. Calls
+// Thread rules: every keychain job of the process runs on one private thread
+// with its own event loop (QtKeychain keeps a single job queue on the thread
+// that started its first job), and the calling thread waits for the answer
+// with a time-out. Calls
 // may therefore come from any thread, with or without an event loop; the
 // caller is blocked for at most the time-out. A job that does not answer in
 // time (for example because the store shows a password prompt) counts as a
@@ -46,14 +42,12 @@ class QtKeychainBackend : public KeychainBackend {
 
   private:
     struct Pending;
+    class Worker;
     KeychainResult run(const std::function<QKeychain::Job*()>& make_job);
 
     QString name_;
     int timeout_ms_;
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;
-    // Jobs started but not yet finished, including those that timed out.
-    std::shared_ptr<std::atomic<int>> unfinished_;
+    std::shared_ptr<Worker> worker_;
 };
 
 } // namespace brevlon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -14,3 +15,5 @@ QString theme_mode_value(ThemeMode mode);
 std::optional<ThemeMode> theme_mode_from_value(const QString& value);
 
 } // namespace brevlon
+
+Q_DECLARE_METATYPE(brevlon::ThemeMode)
