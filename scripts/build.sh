@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the project into ./build (Ninja, RelWithDebInfo).
+#   BUILD_DIR=build-mine   another build folder
+#   BUILD_JOBS=2           parallel compile jobs (default: number of cores)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C "$build" -j "${BUILD_JOBS:-$(nproc)}"
