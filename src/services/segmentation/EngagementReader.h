@@ -1,0 +1,27 @@
+#pragma once
+
+#include "services/segmentation/EngagementStats.h"
+
+#include <QHash>
+
+namespace brevlon {
+
+class Session;
+
+// Reads delivery and engagement figures from delivery_logs and email_events
+// with aggregate queries: for one subscriber, or for every subscriber at once
+// (one GROUP BY query per table), so that evaluating a whole list does not
+// cost queries per subscriber. Database errors propagate.
+class EngagementReader {
+  public:
+    explicit EngagementReader(Session& session) : session_(session) {}
+
+    EngagementStats for_subscriber(qint64 subscriber_id, const EngagementNeeds& needs);
+    // Subscribers without deliveries or events are absent from the map.
+    QHash<qint64, EngagementStats> for_all(const EngagementNeeds& needs);
+
+  private:
+    Session& session_;
+};
+
+} // namespace brevlon
