@@ -34,29 +34,39 @@ QStringList TemplateRenderer::extract_tokens(const QString& content) {
 }
 
 QString TemplateRenderer::html_escape(const QString& value) {
-    QString out;
-    out.reserve(value.size() + 16);
-    for (QChar c : value) {
+    const auto reference = [](QChar c) -> QLatin1String {
         switch (c.unicode()) {
         case u'&':
-            out += QLatin1String("&amp;");
-            break;
+            return QLatin1String("&amp;");
         case u'<':
-            out += QLatin1String("&lt;");
-            break;
+            return QLatin1String("&lt;");
         case u'>':
-            out += QLatin1String("&gt;");
-            break;
+            return QLatin1String("&gt;");
         case u'"':
-            out += QLatin1String("&quot;");
-            break;
+            return QLatin1String("&quot;");
         case u'\'':
-            out += QLatin1String("&#x27;");
-            break;
+            return QLatin1String("&#x27;");
         default:
-            out += c;
+            return QLatin1String();
         }
+    };
+    qsizetype i = 0;
+    while (i < value.size() && reference(value[i]).isEmpty())
+        ++i;
+    if (i == value.size())
+        return value; // nothing to escape: share the value
+    QString out;
+    out.reserve(value.size() + 16);
+    qsizetype copied = 0;
+    for (; i < value.size(); ++i) {
+        const QLatin1String ref = reference(value[i]);
+        if (ref.isEmpty())
+            continue;
+        out.append(QStringView(value).mid(copied, i - copied));
+        out.append(ref);
+        copied = i + 1;
     }
+    out.append(QStringView(value).mid(copied));
     return out;
 }
 
@@ -94,20 +104,19 @@ ValidationResult TemplateRenderer::validate_template(const TemplateSource& tmpl)
 
 RenderResult TemplateRenderer::render(const TemplateSource& tmpl, const QVariantMap& personalizations,
                                       const QString& subject_override) const {
-    QVariantMap merged = default_values_;
-    for (auto it = personalizations.constBegin(); it != personalizations.constEnd(); ++it)
-        merged.insert(it.key(), it.value());
-
     // The body and preview get escaped values; the subject is plain text and
     // gets them unescaped. The links block is the system's own markup.
+    // Defaults first, so that personalizations win on equal names.
     QHash<QString, QString> html_values;
     QHash<QString, QString> text_values;
-    html_values.reserve(merged.size());
-    text_values.reserve(merged.size());
-    for (auto it = merged.constBegin(); it != merged.constEnd(); ++it) {
-        const QString text = it.value().toString();
-        text_values.insert(it.key(), text);
-        html_values.insert(it.key(), escape_html_ && it.key() != UNSUBSCRIBE_LINKS ? html_escape(text) : text);
+    html_values.reserve(default_values_.size() + personalizations.size());
+    text_values.reserve(default_values_.size() + personalizations.size());
+    for (const QVariantMap* values : {&default_values_, &personalizations}) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+            const QString text = it.value().toString();
+            text_values.insert(it.key(), text);
+            html_values.insert(it.key(), escape_html_ && it.key() != UNSUBSCRIBE_LINKS ? html_escape(text) : text);
+        }
     }
 
     RenderResult result;

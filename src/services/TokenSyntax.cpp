@@ -48,8 +48,13 @@ template <class Map> QString replace_tokens(QStringView text, const Map& values,
 
 TokenSyntax::Match TokenSyntax::find_next(QStringView text, qsizetype from) {
     const qsizetype size = text.size();
-    qsizetype open = text.indexOf(u"{{", from);
-    while (open >= 0) {
+    // Single-character search is much faster than a two-character needle.
+    qsizetype open = text.indexOf(u'{', from);
+    while (open >= 0 && open + 1 < size) {
+        if (text[open + 1] != u'{') {
+            open = text.indexOf(u'{', open + 2);
+            continue;
+        }
         qsizetype i = open + 2;
         while (i < size) {
             const qsizetype n = word_char_length(text, i);
@@ -60,7 +65,7 @@ TokenSyntax::Match TokenSyntax::find_next(QStringView text, qsizetype from) {
         if (i > open + 2 && i + 1 < size && text[i] == u'}' && text[i + 1] == u'}')
             return {open, i + 2, text.mid(open + 2, i - open - 2)};
         // "{{{name}}}" holds a token one brace further on.
-        open = text.indexOf(u"{{", open + 1);
+        open = open + 1;
     }
     return {};
 }
