@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/SegmentRule.h"
+#include "repositories/BaseRepository.h"
+
+namespace brevlon {
+
+class SegmentRuleRepository : public BaseRepository<SegmentRule> {
+  public:
+    explicit SegmentRuleRepository(Session& session) : BaseRepository<SegmentRule>(session) {}
+
+    // In rule order ("order" ascending, then id).
+    std::vector<SegmentRule> get_for_segment(qint64 segment_id) {
+        return list_where(QStringLiteral("segment_id = ?"), {segment_id}, QStringLiteral("\"order\", id"));
+    }
+};
+
+} // namespace brevlon
