@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace brevlon {
 
@@ -13,6 +14,20 @@ namespace brevlon {
 // so they are safe in a subject line too.
 class SendTimeTokens {
   public:
+    // The names the system fills in by itself; the editor offers no input for them.
+    static inline const QStringList SYSTEM_TOKENS{QStringLiteral("first_name"),
+                                                  QStringLiteral("last_name"),
+                                                  QStringLiteral("name"),
+                                                  QStringLiteral("email"),
+                                                  QStringLiteral("year"),
+                                                  QStringLiteral("month"),
+                                                  QStringLiteral("day"),
+                                                  QStringLiteral("organization_name"),
+                                                  QStringLiteral("organization_address"),
+                                                  QStringLiteral("unsubscribe_url"),
+                                                  QStringLiteral("preferences_url"),
+                                                  QStringLiteral("unsubscribe_links")};
+
     // local_now: the local clock, read once per message.
     static QMap<QString, QString> build(const QString& subscriber_name, const QString& subscriber_email,
                                         const QString& organization_name, const QString& organization_address,

@@ -4,6 +4,7 @@
 #include "services/TemplateSource.h"
 #include "services/ValidationResult.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,15 +16,15 @@ namespace brevlon {
 // touches no database and no settings.
 class TemplateRenderer {
   public:
-    static inline const QStringList STANDARD_TOKENS{QStringLiteral("name"),
-                                                    QStringLiteral("email"),
-                                                    QStringLiteral("first_name"),
-                                                    QStringLiteral("last_name"),
-                                                    QStringLiteral("organization_name"),
-                                                    QStringLiteral("organization_address"),
-                                                    QStringLiteral("unsubscribe_url"),
-                                                    QStringLiteral("preferences_url"),
-                                                    QStringLiteral("unsubscribe_links")};
+    static inline const QSet<QString> STANDARD_TOKENS{QStringLiteral("name"),
+                                                      QStringLiteral("email"),
+                                                      QStringLiteral("first_name"),
+                                                      QStringLiteral("last_name"),
+                                                      QStringLiteral("organization_name"),
+                                                      QStringLiteral("organization_address"),
+                                                      QStringLiteral("unsubscribe_url"),
+                                                      QStringLiteral("preferences_url"),
+                                                      QStringLiteral("unsubscribe_links")};
 
     explicit TemplateRenderer(bool escape_html = true, QVariantMap default_values = {});
 

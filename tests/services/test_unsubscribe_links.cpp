@@ -334,6 +334,18 @@ void TestUnsubscribeLinks::send_time_dates_and_organisation() {
                                    QStringLiteral("1 Road\r\nTown\nCountry"), UnsubscribeLink(), local);
     QCOMPARE(tokens.value(QStringLiteral("organization_name")), QStringLiteral("Helpers & Co"));
     QCOMPARE(tokens.value(QStringLiteral("organization_address")), QStringLiteral("1 Road<br>Town<br>Country"));
+
+    // With organisation settings and a link, the map holds every system token.
+    UnsubscribeLink link;
+    link.kind = UnsubscribeLink::Kind::MAILTO;
+    link.url = QStringLiteral("mailto:u@o.example");
+    tokens = SendTimeTokens::build(QStringLiteral("Ada"), QStringLiteral("a@example.org"), QStringLiteral("Org"),
+                                   QStringLiteral("Street"), link, local);
+    QStringList keys = tokens.keys();
+    QStringList expected = SendTimeTokens::SYSTEM_TOKENS;
+    keys.sort();
+    expected.sort();
+    QCOMPARE(keys, expected);
     for (int month = 1; month <= 12; ++month)
         QCOMPARE(SendTimeTokens::english_month_name(month), QLocale(QLocale::English).standaloneMonthName(month));
 }
