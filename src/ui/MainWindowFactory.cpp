@@ -1,5 +1,7 @@
 #include "ui/MainWindowFactory.h"
 
+#include "ui/theme/ThemeManager.h"
+
 namespace brevlon {
 
 std::unique_ptr<QMainWindow> MainWindowFactory::create() {
@@ -9,6 +11,8 @@ std::unique_ptr<QMainWindow> MainWindowFactory::create() {
     return window;
 }
 
-void MainWindowFactory::apply_accessibility_settings() {}
+void MainWindowFactory::apply_accessibility_settings() {
+    get_theme_manager().apply_settings();
+}
 
 } // namespace brevlon

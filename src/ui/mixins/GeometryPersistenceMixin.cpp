@@ -1,0 +1,38 @@
+#include "ui/mixins/GeometryPersistenceMixin.h"
+
+#include "services/SettingsManager.h"
+
+#include <QHash>
+#include <QWidget>
+
+namespace brevlon {
+
+QSize GeometryPersistenceMixin::default_geometry_size(const QString& geometry_id) {
+    static const QHash<QString, QSize> known{
+        {QStringLiteral("add_subscriber"), QSize(450, 350)},    {QStringLiteral("edit_subscriber"), QSize(450, 350)},
+        {QStringLiteral("manage_tags"), QSize(600, 450)},       {QStringLiteral("send_campaign"), QSize(700, 550)},
+        {QStringLiteral("template_preview"), QSize(1100, 800)}, {QStringLiteral("image_embed"), QSize(550, 500)},
+        {QStringLiteral("image_edit"), QSize(550, 450)},        {QStringLiteral("image_manager"), QSize(650, 500)},
+        {QStringLiteral("csv_import_wizard"), QSize(750, 600)},
+    };
+    return known.value(geometry_id, QSize(GEOMETRY_DEFAULT_WIDTH, GEOMETRY_DEFAULT_HEIGHT));
+}
+
+QWidget* GeometryPersistenceMixin::geometry_widget() {
+    return dynamic_cast<QWidget*>(this);
+}
+
+bool GeometryPersistenceMixin::_restore_geometry() {
+    QWidget* widget = geometry_widget();
+    if (!widget)
+        return false;
+    const QSize size = geometry_default_size();
+    return get_settings_manager().restore_window_geometry(widget, geometry_id(), size.width(), size.height());
+}
+
+void GeometryPersistenceMixin::_save_geometry() {
+    if (QWidget* widget = geometry_widget())
+        get_settings_manager().save_window_geometry(widget, geometry_id());
+}
+
+} // namespace brevlon

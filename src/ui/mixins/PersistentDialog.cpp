@@ -1,0 +1,8 @@
+#include "ui/mixins/PersistentDialog.h"
+
+namespace brevlon {
+
+PersistentDialog::PersistentDialog(QWidget* parent, Qt::WindowFlags flags)
+    : WithGeometryPersistence<QDialog>(parent, flags) {}
+
+} // namespace brevlon

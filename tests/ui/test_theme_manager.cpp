@@ -1,0 +1,174 @@
+#include "services/SettingsManager.h"
+#include "support/LogCapture.h"
+#include "support/TestSettings.h"
+#include "ui/MainWindowFactory.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QtTest>
+
+using namespace brevlon;
+
+class TestThemeManager : public QObject {
+    Q_OBJECT
+
+    // A manager starting from the given stored settings, applied to the app.
+    std::unique_ptr<ThemeManager> applied(ThemeMode theme, int size) {
+        get_settings_manager().set_theme_mode(theme);
+        get_settings_manager().set_font_size(size);
+        auto manager = std::make_unique<ThemeManager>();
+        manager->apply_settings();
+        return manager;
+    }
+
+  private slots:
+    void initTestCase() { test::TestSettings::install(); }
+    void init() { test::TestSettings::clear(); }
+
+    void scaled_rounds_half_to_even_data() {
+        QTest::addColumn<int>("font_size");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("base size") << 16 << 12.0 << 12;
+        QTest::newRow("7.5 to 8") << 10 << 12.0 << 8;
+        QTest::newRow("12.5 to 12") << 20 << 10.0 << 12;
+        QTest::newRow("2.5 to 2") << 10 << 4.0 << 2;
+        QTest::newRow("5.25 to 5") << 14 << 6.0 << 5;
+        QTest::newRow("double at 32") << 32 << 7.0 << 14;
+    }
+    void scaled_rounds_half_to_even() {
+        QFETCH(int, font_size);
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        auto manager = applied(ThemeMode::SYSTEM, font_size);
+        QCOMPARE(manager->scale_factor(), font_size / 16.0);
+        QCOMPARE(manager->scaled(value), expected);
+        QCOMPARE(manager->scaled_size(value, 2 * value), QSize(expected, manager->scaled(2 * value)));
+    }
+
+    void settings_are_read_and_applied_at_start() {
+        test::LogCapture log;
+        auto manager = applied(ThemeMode::DARK, 20);
+        QCOMPARE(QApplication::font().pointSize(), 20);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+        QVERIFY(qApp->styleSheet().contains("#2d2d2d"));
+        QVERIFY(log.contains("INFO - Applied settings: theme=dark, font_size=20"));
+    }
+
+    void damaged_settings_read_as_defaults() {
+        get_settings_manager().set_value(SettingsManager::KEY_FONT_SIZE, QStringLiteral("huge"));
+        get_settings_manager().set_value(SettingsManager::KEY_THEME_MODE, QStringLiteral("blue"));
+        ThemeManager manager;
+        QCOMPARE(manager.get_font_size(), 16);
+        QCOMPARE(manager.get_theme(), ThemeMode::SYSTEM);
+    }
+
+    void set_font_size_clamps_stores_and_announces_data() {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("too big") << 40 << 32;
+        QTest::newRow("too small") << 5 << 10;
+        QTest::newRow("in range") << 18 << 18;
+    }
+    void set_font_size_clamps_stores_and_announces() {
+        QFETCH(int, requested);
+        QFETCH(int, expected);
+        auto manager = applied(ThemeMode::LIGHT, 16);
+        QSignalSpy sizes(manager.get(), &ThemeManager::font_size_changed);
+        QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
+        manager->set_font_size(requested);
+        QCOMPARE(get_settings_manager().get_value(SettingsManager::KEY_FONT_SIZE).toInt(), expected);
+        QCOMPARE(manager->get_font_size(), expected);
+        QCOMPARE(QApplication::font().pointSize(), expected);
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(sizes.first().first().toInt(), expected);
+        QCOMPARE(themes.count(), 0);
+    }
+
+    void unchanged_values_are_stored_without_signals() {
+        auto manager = applied(ThemeMode::DARK, 16);
+        QSignalSpy sizes(manager.get(), &ThemeManager::font_size_changed);
+        QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
+        // Someone else wrote other values meanwhile; saving must still store.
+        get_settings_manager().set_value(SettingsManager::KEY_THEME_MODE, QStringLiteral("light"));
+        get_settings_manager().set_value(SettingsManager::KEY_FONT_SIZE, 30);
+        manager->set_theme(ThemeMode::DARK);
+        manager->set_font_size(16);
+        QCOMPARE(get_settings_manager().get_theme_mode(), ThemeMode::DARK);
+        QCOMPARE(get_settings_manager().get_font_size(), 16);
+        QCOMPARE(themes.count(), 0);
+        QCOMPARE(sizes.count(), 0);
+    }
+
+    void set_theme_stores_applies_and_announces() {
+        auto manager = applied(ThemeMode::SYSTEM, 16);
+        QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
+        manager->set_theme(ThemeMode::LIGHT);
+        QCOMPARE(get_settings_manager().get_theme_mode(), ThemeMode::LIGHT);
+        QCOMPARE(themes.count(), 1);
+        QCOMPARE(themes.first().first().value<ThemeMode>(), ThemeMode::LIGHT);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(245, 245, 245));
+        QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(160, 160, 160));
+        QVERIFY(qApp->styleSheet().contains("#3498db"));
+    }
+
+    void previews_apply_without_storing() {
+        auto manager = applied(ThemeMode::LIGHT, 16);
+        manager->apply_theme(ThemeMode::DARK);
+        manager->apply_font_size(24);
+        QCOMPARE(get_settings_manager().get_theme_mode(), ThemeMode::LIGHT);
+        QCOMPARE(get_settings_manager().get_font_size(), 16);
+        QCOMPARE(QApplication::font().pointSize(), 24);
+        QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(127, 127, 127));
+    }
+
+    void font_size_rescales_the_style_sheet() {
+        auto manager = applied(ThemeMode::DARK, 16);
+        QVERIFY(qApp->styleSheet().contains("padding: 6px; min-height: 20px;"));
+        QVERIFY(qApp->styleSheet().contains("padding: 8px 16px; min-height: 24px;"));
+        QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
+        manager->apply_font_size(32);
+        QVERIFY(qApp->styleSheet().contains("padding: 12px; min-height: 40px;"));
+        QVERIFY(qApp->styleSheet().contains("padding: 16px 32px; min-height: 48px;"));
+        QVERIFY(qApp->styleSheet().contains("#2d2d2d"));
+        QCOMPARE(themes.count(), 0);
+    }
+
+    void system_theme_removes_sheet_and_restores_standard_palette() {
+        auto manager = applied(ThemeMode::DARK, 16);
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
+        manager->set_theme(ThemeMode::SYSTEM);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        const QPalette standard = QApplication::style()->standardPalette();
+        QCOMPARE(QApplication::palette().color(QPalette::Window), standard.color(QPalette::Window));
+        QCOMPARE(QApplication::palette().color(QPalette::Text), standard.color(QPalette::Text));
+        QCOMPARE(themes.count(), 1);
+    }
+
+    void dark_palette_roles() {
+        const QPalette dark = ThemeManager::dark_palette();
+        QCOMPARE(dark.color(QPalette::AlternateBase), QColor(30, 30, 30));
+        QCOMPARE(dark.color(QPalette::ToolTipBase), QColor(45, 45, 45));
+        QCOMPARE(dark.color(QPalette::ButtonText), QColor(220, 220, 220));
+        QCOMPARE(dark.color(QPalette::HighlightedText), QColor(255, 255, 255));
+        QCOMPARE(dark.color(QPalette::Link), QColor(42, 130, 218));
+        QCOMPARE(dark.color(QPalette::Disabled, QPalette::WindowText), QColor(127, 127, 127));
+        QCOMPARE(dark.color(QPalette::Active, QPalette::WindowText), QColor(220, 220, 220));
+    }
+
+    void start_up_applies_the_process_wide_manager() {
+        get_settings_manager().set_font_size(12);
+        get_settings_manager().set_theme_mode(ThemeMode::LIGHT);
+        QCOMPARE(&get_theme_manager(), &get_theme_manager());
+        MainWindowFactory::apply_accessibility_settings();
+        QCOMPARE(QApplication::font().pointSize(), 12);
+        QCOMPARE(scale_factor(), 0.75);
+        QCOMPARE(scaled(10), 8);
+    }
+};
+
+QTEST_MAIN(TestThemeManager)
+#include "test_theme_manager.moc"
