@@ -23,8 +23,12 @@ vmime::charset utf8_charset() {
     return vmime::charset("utf-8");
 }
 
+// One word for the whole value: the library's own word splitting puts the
+// spaces between encoded words, where readers drop them.
 vmime::text header_text(const QString& value) {
-    return vmime::text(utf8(HeaderText::single_line(value)), utf8_charset());
+    vmime::text text;
+    text.appendWord(vmime::make_shared<vmime::word>(utf8(HeaderText::single_line(value)), utf8_charset()));
+    return text;
 }
 
 vmime::shared_ptr<vmime::mailbox> mailbox(const QString& name, const QString& address) {
@@ -59,7 +63,7 @@ std::string MimeComposer::compose(const EmailMessage& message, const MimeContent
     type->setValue(vmime::mediaType(vmime::mediaTypes::MULTIPART, vmime::mediaTypes::MULTIPART_ALTERNATIVE));
     type->setBoundary(boundary);
     header->appendField(type);
-    header->appendField(factory->create(vmime::fields::MIME_VERSION, "1.0"));
+    header->appendField(factory->create("MIME-Version", "1.0"));
 
     auto subject = factory->create(vmime::fields::SUBJECT);
     subject->setValue(header_text(content.subject));
@@ -77,10 +81,8 @@ std::string MimeComposer::compose(const EmailMessage& message, const MimeContent
 
     if (!message.reply_to().isEmpty()) {
         if (EmailAddressRule::matches(message.reply_to())) {
-            auto replies = vmime::make_shared<vmime::addressList>();
-            replies->appendAddress(mailbox(QString(), message.reply_to()));
             auto reply_to = factory->create(vmime::fields::REPLY_TO);
-            reply_to->setValue(replies);
+            reply_to->setValue(mailbox(QString(), message.reply_to()));
             header->appendField(reply_to);
         } else {
             logger.warning(QStringLiteral("Ignoring invalid reply-to address: %1")
