@@ -140,14 +140,7 @@ class BaseRepository {
 
     const Logger& logger() const { return logger_; }
 
-    Session& session_;
-
-  private:
-    static qint64 require_id(const T& record) {
-        if (!record.id()) throw DatabaseError(QStringLiteral("%1 has not been stored yet").arg(T::type_name()));
-        return *record.id();
-    }
-
+    // Inserts without logging; the record then carries its new id.
     void insert(T& record) {
         const QDateTime now = utc_now();
         if (!record.created_at().isValid()) record.set_created_at(now);
@@ -161,6 +154,14 @@ class BaseRepository {
                                   placeholders.join(QStringLiteral(", "))),
                          params);
         record.set_id(session_.last_insert_id());
+    }
+
+    Session& session_;
+
+  private:
+    static qint64 require_id(const T& record) {
+        if (!record.id()) throw DatabaseError(QStringLiteral("%1 has not been stored yet").arg(T::type_name()));
+        return *record.id();
     }
 
     Logger logger_;
