@@ -2,6 +2,7 @@
 
 #include "utils/Logger.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -19,6 +20,10 @@ SettingsManager::SettingsManager()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QString::fromLatin1(ORGANIZATION_NAME),
                                             QString::fromLatin1(APPLICATION_NAME))) {
+    // QSettings flushes later writes through its thread's event loop; a
+    // worker thread that created the instance may have none or end soon.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && settings_->thread() != app->thread())
+        settings_->moveToThread(app->thread());
     logger.info(QStringLiteral("SettingsManager initialized: %1").arg(settings_->fileName()));
 }
 
