@@ -1,5 +1,6 @@
 #include "database/Engine.h"
 #include "support/LogCapture.h"
+#include "support/TestSettings.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ class TestApplication : public QObject {
     }
 
   private slots:
+    void initTestCase() { test::TestSettings::install(); }
+
     void identity() {
         Application::configure_application();
         QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0"));
@@ -61,7 +64,8 @@ class TestApplication : public QObject {
         QCOMPARE(title, QStringLiteral("Database Error"));
         QCOMPARE(text, QStringLiteral("Failed to initialize the database.\n\nPlease check the logs for details."));
         QVERIFY(logs.contains("Failed to initialize database: "));
-        for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<QMainWindow*>(w) || !w->isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QMainWindow*>(w) || !w->isVisible());
         qunsetenv("DATABASE_URL");
         Engine::dispose();
     }
@@ -73,7 +77,7 @@ class TestApplication : public QObject {
         test::LogCapture logs;
         QVERIFY(Application::initialize_database());
         const QString all = logs.joined();
-        const QStringList order{"Creating database directory", "Database configuration validated successfully",
+        const QStringList order{"Creating database directory",          "Database configuration validated successfully",
                                 "Creating database engine: sqlite:///", "Creating all database tables...",
                                 "Database tables created successfully", "Database connection verified",
                                 "Database initialized successfully"};
