@@ -5,6 +5,8 @@
 
 namespace brevlon {
 
+class EmailTemplate;
+
 // The texts of a template as the renderer reads them. Built from a template
 // map ("html_body", "subject_template", "preview_text", "name"; a missing key
 // counts as empty text, "name" as "Unknown") or from a stored template record.
@@ -18,7 +20,8 @@ struct TemplateSource {
 
     TemplateSource() = default;
     // Implicit so that a template map can be handed to the renderer directly.
-    TemplateSource(const QVariantMap& map); // NOLINT(google-explicit-constructor)
+    TemplateSource(const QVariantMap& map);      // NOLINT(google-explicit-constructor)
+    TemplateSource(const EmailTemplate& record); // NOLINT(google-explicit-constructor)
 };
 
 } // namespace brevlon

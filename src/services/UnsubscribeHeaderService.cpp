@@ -1,5 +1,6 @@
 #include "services/UnsubscribeHeaderService.h"
 
+#include "models/UnsubscribeToken.h"
 #include "services/UnsubscribeLink.h"
 #include "utils/Logger.h"
 
@@ -39,6 +40,14 @@ UnsubscribeHeaders UnsubscribeHeaderService::generate_headers(const QString& tok
     logger.debug(QStringLiteral("Generated unsubscribe headers for token %1... (%2/unsubscribe/%1...)")
                      .arg(clean_token.left(8), base_url_));
     return headers;
+}
+
+UnsubscribeHeaders UnsubscribeHeaderService::generate_headers(const UnsubscribeToken& token) const {
+    return generate_headers(token.token());
+}
+
+QMap<QString, QString> UnsubscribeHeaderService::generate_headers_dict(const UnsubscribeToken& token) const {
+    return generate_headers(token.token()).to_dict();
 }
 
 UnsubscribeHeaderService create_unsubscribe_header_service(const QString& base_url, const QString& unsubscribe_email) {

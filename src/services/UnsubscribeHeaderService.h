@@ -7,6 +7,8 @@
 
 namespace brevlon {
 
+class UnsubscribeToken;
+
 // Turns an unsubscribe token into the List-Unsubscribe headers. Holds only the
 // base address of the unsubscribe pages and an optional mailbox; both are
 // cleaned of line breaks and other control characters so that they can never
@@ -29,6 +31,8 @@ class UnsubscribeHeaderService {
     QMap<QString, QString> generate_headers_dict(const QString& token) const {
         return generate_headers(token).to_dict();
     }
+    UnsubscribeHeaders generate_headers(const UnsubscribeToken& token) const;
+    QMap<QString, QString> generate_headers_dict(const UnsubscribeToken& token) const;
 
   private:
     QString base_url_;

@@ -88,4 +88,8 @@ QList<QVariantMap> get_templates_by_category(const QString& category) {
     return out;
 }
 
+QList<QVariantMap> get_templates_by_category(TemplateCategory category) {
+    return get_templates_by_category(enum_value(category));
+}
+
 } // namespace brevlon

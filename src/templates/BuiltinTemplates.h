@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/TemplateCategory.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -17,5 +19,6 @@ const QList<QVariantMap>& BUILTIN_TEMPLATES();
 std::optional<QVariantMap> get_template_by_name(const QString& name);
 // category: the stored category value, for example "thank_you".
 QList<QVariantMap> get_templates_by_category(const QString& category);
+QList<QVariantMap> get_templates_by_category(TemplateCategory category);
 
 } // namespace brevlon

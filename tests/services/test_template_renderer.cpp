@@ -1,3 +1,4 @@
+#include "models/EmailTemplate.h"
 #include "services/TemplateRenderer.h"
 #include "services/TokenSyntax.h"
 #include "services/UnsubscribeLink.h"
@@ -307,8 +308,8 @@ void TestTemplateRenderer::preview_render_fills_every_token() {
 }
 
 void TestTemplateRenderer::preview_of_stored_record_uses_body_tokens_only() {
-    TemplateSource stored = body_template(QStringLiteral("{{first_name}}"), QStringLiteral("{{subject_line}}"));
-    stored.is_stored_record = true;
+    EmailTemplate stored(QStringLiteral("Stored"), QStringLiteral("update"), QStringLiteral("{{first_name}}"));
+    stored.set_subject_template(QStringLiteral("{{subject_line}}"));
     const RenderResult result = TemplateRenderer().preview_render(stored);
     QCOMPARE(result.html_body, QStringLiteral("John"));
     QCOMPARE(result.subject, QStringLiteral("{{subject_line}}"));

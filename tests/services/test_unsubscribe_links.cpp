@@ -1,3 +1,4 @@
+#include "models/UnsubscribeToken.h"
 #include "services/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/TokenSyntax.h"
@@ -82,6 +83,11 @@ void TestUnsubscribeLinks::header_values() {
     const QMap<QString, QString> dict = service.generate_headers_dict(TOKEN);
     QCOMPARE(dict.keys(), (QStringList{"List-Unsubscribe", "List-Unsubscribe-Post"}));
     QCOMPARE(dict.value(QStringLiteral("List-Unsubscribe")), expected);
+
+    UnsubscribeToken record(1, 2);
+    record.set_token(TOKEN);
+    QCOMPARE(service.generate_headers_dict(record), dict);
+    QCOMPARE(service.unsubscribe_url(TOKEN), record.get_unsubscribe_url(base));
 }
 
 void TestUnsubscribeLinks::headers_cannot_inject_lines() {

@@ -201,6 +201,8 @@ void TestBuiltinTemplates::lookups() {
     QCOMPARE(names(get_templates_by_category(QStringLiteral("update"))),
              (QStringList{"Blank - Custom HTML", "Blank - Minimal", "Update - General"}));
     QCOMPARE(names(get_templates_by_category(QStringLiteral("alert"))), QStringList{"Announcement - Urgent"});
+    QCOMPARE(names(get_templates_by_category(TemplateCategory::THANK_YOU)), QStringList{"Thank You - Donation"});
+    QCOMPARE(get_templates_by_category(TemplateCategory::UPDATE).size(), 3);
     QVERIFY(get_templates_by_category(QStringLiteral("newsletters")).isEmpty());
 
     QSet<QString> unique;
