@@ -1,0 +1,156 @@
+#include "database/Database.h"
+#include "models/Subscriber.h"
+#include "repositories/DeliveryLogRepository.h"
+#include "repositories/SubscriberRepository.h"
+#include "services/SettingsManager.h"
+#include "services/sendgrid/BatchQueue.h"
+#include "services/smtp/MailLibraries.h"
+#include "services/smtp/SMTPSender.h"
+#include "support/CampaignSeed.h"
+#include "support/TestDatabase.h"
+#include "support/TestPeers.h"
+#include "support/TestSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace brevlon;
+using test::TestPeers;
+
+namespace {
+
+constexpr const char* CHILD_FLAG = "--send-child";
+constexpr int RECIPIENTS = 60;
+
+std::shared_ptr<SMTPSender> plain_sender(const TestPeers& peers) {
+    SMTPConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = peers.smtp_plain_port;
+    config.use_tls = false;
+    config.username = peers.smtp_user;
+    config.password = peers.smtp_password;
+    config.timeout = 10;
+    return std::make_shared<SMTPSender>(config);
+}
+
+// The sending process that the test kills: works through the queued
+// deliveries of one campaign in the database named by DB_PATH.
+int run_child(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    test::TestSettings::install();
+    MailLibraries::initialize();
+    const qint64 campaign_id = QByteArray(argv[2]).toLongLong();
+    SettingsManager settings;
+    std::unique_ptr<Session> session = Database::get_session();
+    BatchConfig config;
+    config.max_per_second = 40; // slow enough that the kill lands mid-run
+    BatchQueue queue(*session, plain_sender(TestPeers::from_env()), std::make_shared<RateLimiter>(100000),
+                     RetryPolicy(), config, nullptr, {}, &settings);
+    queue.process_all_pending(campaign_id);
+    return 0;
+}
+
+} // namespace
+
+class TestBatchCrash : public QObject {
+    Q_OBJECT
+
+    TestPeers peers = TestPeers::from_env();
+
+  private slots:
+    void initTestCase() { test::TestSettings::install(); }
+
+    // A sending process killed at any moment leaves at most the message in
+    // flight to go out twice; queueing again delivers the rest.
+    void kill_and_resume_data() {
+        QTest::addColumn<int>("kill_after");
+        QTest::newRow("early") << 3;
+        QTest::newRow("middle") << 23;
+        QTest::newRow("late") << 51;
+    }
+    void kill_and_resume() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        QFETCH(int, kill_after);
+        test::TestDatabase db;
+        SettingsManager settings;
+        settings.set_sender_email(QStringLiteral("office@example.org"));
+        test::CampaignSeed seed(db.session());
+        const qint64 campaign_id = seed.campaign();
+        db.session().execute(QStringLiteral("UPDATE campaigns SET from_email = 'news@example.org' WHERE id = ?"),
+                             {campaign_id});
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QList<qint64> ids;
+        QStringList addresses;
+        for (int i = 0; i < RECIPIENTS; ++i) {
+            addresses << QStringLiteral("crash+%1n%2@example.org").arg(tag).arg(i);
+            ids << seed.subscriber(addresses.last());
+        }
+        db.session().commit();
+        BatchQueue(db.session(), plain_sender(peers), std::make_shared<RateLimiter>(100000), RetryPolicy(),
+                   BatchConfig(), nullptr, {}, &settings)
+            .queue_campaign(campaign_id, ids);
+
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
+        auto delivered = [&] {
+            int count = 0;
+            for (const test::SpooledMail& mail : peers.smtp_messages(since))
+                if (mail.rcpt_tos.value(0).contains(tag))
+                    ++count;
+            return count;
+        };
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DB_PATH"), db.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(CHILD_FLAG), QString::number(campaign_id)});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (delivered() < kill_after && waited.elapsed() < 60000 && child.state() == QProcess::Running)
+            QThread::msleep(2);
+        child.kill(); // SIGKILL: no clean-up of any kind
+        child.waitForFinished();
+        const int at_kill = delivered();
+        QVERIFY2(at_kill >= kill_after && at_kill < RECIPIENTS,
+                 qPrintable(QStringLiteral("killed after %1 messages").arg(at_kill)));
+
+        // Resume the way the application does: queue the campaign again.
+        std::unique_ptr<Session> session = db.new_session();
+        BatchQueue resumed(*session, plain_sender(peers), std::make_shared<RateLimiter>(100000), RetryPolicy(),
+                           BatchConfig(), nullptr, {}, &settings);
+        const QueueStatus status = resumed.queue_campaign(campaign_id, ids);
+        QCOMPARE(status.sent + status.remaining, RECIPIENTS);
+        QVERIFY(status.sent >= at_kill - 1);
+        const BatchResult result = resumed.process_all_pending(campaign_id);
+        QCOMPARE(result.failed, 0);
+
+        QMap<QString, int> per_recipient;
+        for (const test::SpooledMail& mail : peers.smtp_messages(since))
+            if (mail.rcpt_tos.value(0).contains(tag))
+                ++per_recipient[mail.rcpt_tos.value(0)];
+        int duplicates = 0;
+        for (const QString& address : addresses) {
+            QVERIFY2(per_recipient.value(address) >= 1, qPrintable(address + " got nothing"));
+            duplicates += per_recipient.value(address) - 1;
+        }
+        QVERIFY2(duplicates <= 1, qPrintable(QStringLiteral("%1 messages went out twice").arg(duplicates)));
+        QCOMPARE(resumed.get_status(campaign_id).sent, RECIPIENTS);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && qstrcmp(argv[1], CHILD_FLAG) == 0)
+        return run_child(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestBatchCrash test_object;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test_object, argc, argv);
+}
+
+#include "test_batch_crash.moc"
