@@ -8,20 +8,25 @@ namespace brevlon {
 namespace {
 
 // The latest dates are only selected when needed: without them the counts
-// come from the subscriber indexes alone.
+// come from the subscriber indexes alone. With them, the grouped form reads
+// the table in one sequential pass (NOT INDEXED) instead of one random row
+// lookup per log or event through the subscriber index, which is several
+// times slower on a table that is not in the page cache.
 QString delivery_sql(const EngagementNeeds& needs, bool grouped) {
-    QString sql = QStringLiteral("SELECT %1COUNT(*), %2 FROM delivery_logs ")
+    QString sql = QStringLiteral("SELECT %1COUNT(*), %2 FROM delivery_logs %3")
                       .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
-                           needs.delivery_dates ? QStringLiteral("MAX(timestamp)") : QStringLiteral("NULL"));
+                           needs.delivery_dates ? QStringLiteral("MAX(timestamp)") : QStringLiteral("NULL"),
+                           grouped && needs.delivery_dates ? QStringLiteral("NOT INDEXED ") : QString());
     sql += grouped ? QStringLiteral("GROUP BY subscriber_id") : QStringLiteral("WHERE subscriber_id = ?");
     return sql;
 }
 
 QString event_sql(const EngagementNeeds& needs, bool grouped) {
-    return QStringLiteral("SELECT %1event_type, COUNT(*), %2 FROM email_events "
-                          "WHERE %3 AND event_type IN ('open', 'click') GROUP BY %4event_type")
+    return QStringLiteral("SELECT %1event_type, COUNT(*), %2 FROM email_events %3"
+                          "WHERE %4 AND event_type IN ('open', 'click') GROUP BY %5event_type")
         .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
              needs.event_dates ? QStringLiteral("MAX(event_timestamp)") : QStringLiteral("NULL"),
+             grouped && needs.event_dates ? QStringLiteral("NOT INDEXED ") : QString(),
              grouped ? QStringLiteral("subscriber_id IS NOT NULL") : QStringLiteral("subscriber_id = ?"),
              grouped ? QStringLiteral("subscriber_id, ") : QString());
 }

@@ -122,6 +122,22 @@ class TestRuleEngine : public QObject {
             QVERIFY2(value(field, never).isNull(), field);
     }
 
+    // Rows written by other tools may keep capitals; the domain is compared in lower case.
+    void domain_is_lower_cased() {
+        Session& s = db_->session();
+        const QString now = to_db_text(utc_now());
+        s.execute("INSERT INTO subscribers (created_at, updated_at, email, consent_given) "
+                  "VALUES (?, ?, 'Mixed@Example.ORG', 0)",
+                  {now, now});
+        const qint64 id = s.last_insert_id();
+        Segment segment = unsaved();
+        segment.add_rule(SegmentField::EMAIL_DOMAIN, SegmentOperator::EQUALS, QJsonValue("example.org"));
+        QCOMPARE(ids_of(SegmentEngine(s).get_matching_subscribers(segment)), QList<qint64>{id});
+        const RuleEvaluationResult r =
+            RuleEvaluator(s).evaluate(segment.rules().front(), test::SegmentFixture(s).load(id));
+        QCOMPARE(r.actual_value, QVariant("example.org"));
+    }
+
     // The whole-list run reads engagement with a few grouped queries; it must
     // agree with evaluating subscriber by subscriber.
     void whole_list_agrees_with_single_evaluation_data() {
