@@ -42,7 +42,7 @@ class SegmentRule : public Record {
     // Null and Undefined store null.
     void set_value(const QJsonValue& value);
 
-    // "id", "field", "operator", "value" (decoded) and "order".
+    // "id", "field", "operator", "value" (decoded; throws like get_value) and "order".
     QVariantMap to_dict() const;
 
     // JSON text of any JSON value, scalars included; a null QString for Null/Undefined.
