@@ -16,6 +16,8 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevlon-tests.XXXXXX")
+# When run as root, Dovecot's unprivileged processes must reach the peers' folder.
+chmod 0755 "$work"
 peers="$work/peers"
 bus_pid=
 # shellcheck disable=SC2317 # called through the trap

@@ -100,6 +100,11 @@ service imap-login {{
 }}
 service anvil {{
   chroot =
+  # A closed penalty socket turns off the per-address slow-down after a
+  # failed login, which would otherwise leak from one test into the next.
+  unix_listener anvil-auth-penalty {{
+    mode = 0
+  }}
 }}
 """
     path = os.path.join(work, "dovecot.conf")
@@ -113,6 +118,17 @@ def chown_tree(root, uid, gid):
         os.chown(dirpath, uid, gid)
         for name in filenames:
             os.chown(os.path.join(dirpath, name), uid, gid)
+
+
+def check_reachable(work):
+    """Dovecot's unprivileged processes read the users file and the mailbox
+    in the work folder, so every folder above it must let them pass."""
+    path = os.path.dirname(work)
+    while path != os.path.dirname(path):
+        if not os.stat(path).st_mode & 0o001:
+            sys.exit("imap peer: %s is closed to other users; Dovecot's processes "
+                     "cannot reach %s" % (path, work))
+        path = os.path.dirname(path)
 
 
 def start_dovecot(config, ports, log):
@@ -156,6 +172,7 @@ def main():
         chown_tree(mail_root, uid, gid)
         for path in (work, os.path.dirname(work)):
             os.chmod(path, 0o755)
+        check_reachable(work)
 
     process = None
     with open(os.path.join(work, "dovecot.stderr"), "ab") as log:

@@ -310,10 +310,12 @@ class Imap(unittest.TestCase):
         self.assertIn("STARTTLS", plain.capabilities)
         started = time.monotonic()
         with self.assertRaises(imaplib.IMAP4.error):
-            plain.login(ENV["BREVLON_IMAP_USER"], "wrong")
-        self.assertLess(time.monotonic() - started, 2, "failed logins must not be delayed")
+            plain.login(ENV["BREVLON_IMAP_USER"], "wrong-" + tag())
         plain.login(ENV["BREVLON_IMAP_USER"], ENV["BREVLON_IMAP_PASSWORD"])
         plain.logout()
+        # A failed login must not slow down the next ones (parallel tests).
+        self.login_tls().logout()
+        self.assertLess(time.monotonic() - started, 2, "logins after a failure were delayed")
 
 
 if __name__ == "__main__":
