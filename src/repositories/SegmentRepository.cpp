@@ -239,6 +239,10 @@ qint64 SegmentRepository::count_members(qint64 segment_id, bool use_cache) {
         return *segment->subscriber_count();
     const qint64 count = engine_.count_matching_subscribers(*segment);
     segment->update_count(count);
+    // Within the same millisecond as an earlier refresh the stamps would
+    // coincide and its rows would pass for this count's members.
+    if (memberships_.has_rows_added_at(segment_id, *segment->last_calculated_at()))
+        segment->set_last_calculated_at(segment->last_calculated_at()->addMSecs(1));
     BaseRepository<Segment>::update(*segment);
     session_.commit();
     return count;

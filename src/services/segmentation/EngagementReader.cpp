@@ -17,13 +17,14 @@ QString delivery_sql(const EngagementNeeds& needs, bool grouped) {
                       .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
                            needs.delivery_dates ? QStringLiteral("MAX(timestamp)") : QStringLiteral("NULL"),
                            grouped && needs.delivery_dates ? QStringLiteral("NOT INDEXED ") : QString());
-    sql += grouped ? QStringLiteral("GROUP BY subscriber_id") : QStringLiteral("WHERE subscriber_id = ?");
+    sql += grouped ? QStringLiteral("GROUP BY subscriber_id ORDER BY subscriber_id")
+                   : QStringLiteral("WHERE subscriber_id = ?");
     return sql;
 }
 
 QString event_sql(const EngagementNeeds& needs, bool grouped) {
     return QStringLiteral("SELECT %1event_type, COUNT(*), %2 FROM email_events %3"
-                          "WHERE %4 AND event_type IN ('open', 'click') GROUP BY %5event_type")
+                          "WHERE %4 AND event_type IN ('open', 'click') GROUP BY %5event_type ORDER BY %5event_type")
         .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
              needs.event_dates ? QStringLiteral("MAX(event_timestamp)") : QStringLiteral("NULL"),
              grouped && needs.event_dates ? QStringLiteral("NOT INDEXED ") : QString(),
@@ -55,18 +56,46 @@ EngagementStats EngagementReader::for_subscriber(qint64 subscriber_id, const Eng
     return stats;
 }
 
-QHash<qint64, EngagementStats> EngagementReader::for_all(const EngagementNeeds& needs) {
-    QHash<qint64, EngagementStats> all;
+EngagementReader::Rows EngagementReader::for_all(const EngagementNeeds& needs) {
+    Rows deliveries;
     if (needs.deliveries()) {
         for (Statement row = session_.query(delivery_sql(needs, true)); row.next();) {
-            EngagementStats& stats = all[row.int64(0)];
+            EngagementStats stats;
             stats.emails_received = row.int64(1);
             stats.last_email = time_at(row, 2);
+            deliveries.emplace_back(row.int64(0), stats);
         }
     }
+    Rows events;
     if (needs.events()) {
-        for (Statement row = session_.query(event_sql(needs, true)); row.next();)
-            add_event(all[row.int64(0)], row, 1);
+        for (Statement row = session_.query(event_sql(needs, true)); row.next();) {
+            const qint64 id = row.int64(0);
+            if (events.empty() || events.back().first != id)
+                events.emplace_back(id, EngagementStats());
+            add_event(events.back().second, row, 1);
+        }
+    }
+    if (events.empty())
+        return deliveries;
+    if (deliveries.empty())
+        return events;
+    // Merge the two id-ordered lists.
+    Rows all;
+    all.reserve(deliveries.size() + events.size());
+    auto d = deliveries.begin(), e = events.begin();
+    while (d != deliveries.end() || e != events.end()) {
+        if (e == events.end() || (d != deliveries.end() && d->first < e->first)) {
+            all.push_back(std::move(*d++));
+        } else if (d == deliveries.end() || e->first < d->first) {
+            all.push_back(std::move(*e++));
+        } else {
+            EngagementStats merged = e->second;
+            merged.emails_received = d->second.emails_received;
+            merged.last_email = d->second.last_email;
+            all.emplace_back(d->first, merged);
+            ++d;
+            ++e;
+        }
     }
     return all;
 }

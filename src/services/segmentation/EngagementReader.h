@@ -2,7 +2,8 @@
 
 #include "services/segmentation/EngagementStats.h"
 
-#include <QHash>
+#include <utility>
+#include <vector>
 
 namespace brevlon {
 
@@ -17,8 +18,10 @@ class EngagementReader {
     explicit EngagementReader(Session& session) : session_(session) {}
 
     EngagementStats for_subscriber(qint64 subscriber_id, const EngagementNeeds& needs);
-    // Subscribers without deliveries or events are absent from the map.
-    QHash<qint64, EngagementStats> for_all(const EngagementNeeds& needs);
+    // Sorted by subscriber id, so a scan in id order walks it alongside;
+    // subscribers without deliveries or events are absent.
+    using Rows = std::vector<std::pair<qint64, EngagementStats>>;
+    Rows for_all(const EngagementNeeds& needs);
 
   private:
     Session& session_;

@@ -89,8 +89,9 @@ void SegmentEngine::scan(const Segment& segment, bool full_records, const std::f
         needs |= RuleEvaluator::needs_of(rules.back().field_enum);
     }
     // A few aggregate queries for the whole list instead of queries per subscriber.
-    const QHash<qint64, EngagementStats> all_stats =
-        needs.any() ? evaluator_.reader().for_all(needs) : QHash<qint64, EngagementStats>();
+    const EngagementReader::Rows all_stats =
+        needs.any() ? evaluator_.reader().for_all(needs) : EngagementReader::Rows();
+    size_t next_stats = 0;
     const EngagementStats no_engagement;
     const QDateTime now = utc_now();
     const bool any = joins_with_or(segment);
@@ -99,8 +100,13 @@ void SegmentEngine::scan(const Segment& segment, bool full_records, const std::f
         Subscriber subscriber;
         subscriber.load_common(row);
         subscriber.load_columns(row, 3);
-        const auto found = all_stats.constFind(*subscriber.id());
-        const EngagementStats& stats = found == all_stats.constEnd() ? no_engagement : *found;
+        // Both lists are in id order: walk the figures alongside the subscribers.
+        const qint64 id = *subscriber.id();
+        while (next_stats < all_stats.size() && all_stats[next_stats].first < id)
+            ++next_stats;
+        const EngagementStats& stats = next_stats < all_stats.size() && all_stats[next_stats].first == id
+                                           ? all_stats[next_stats].second
+                                           : no_engagement;
         // Every rule runs, as in evaluate_subscriber, so the same failures are logged.
         bool matched_any = false, matched_all = true;
         for (const PreparedRule& rule : rules) {

@@ -184,6 +184,27 @@ class TestRuleEngine : public QObject {
         QVERIFY(!one_by_one.isEmpty() && one_by_one.size() < 3);
     }
 
+    // Subscribers with only events or only deliveries sit between the others in id order.
+    void whole_list_merges_delivery_and_event_figures() {
+        Session& s = db_->session();
+        test::SegmentFixture f(s);
+        const qint64 events_only = f.subscriber("ev@x.org");
+        f.event(events_only, "open", now_.addDays(-3));
+        const qint64 deliveries_only = f.subscriber("dl@x.org");
+        f.delivery(deliveries_only, now_.addDays(-2));
+        SegmentEngine engine(s);
+        Segment segment = unsaved(SegmentCombineOperator::OR);
+        segment.add_rule(SegmentField::TOTAL_OPENS, SegmentOperator::EQUALS, QJsonValue(1));
+        segment.add_rule(SegmentField::LAST_EMAIL_DATE, SegmentOperator::IN_LAST_DAYS, QJsonValue(3));
+        segment.add_rule(SegmentField::LAST_CLICK_DATE, SegmentOperator::IN_LAST_DAYS, QJsonValue(3));
+        QCOMPARE(ids_of(engine.get_matching_subscribers(segment)),
+                 QList<qint64>({other_, events_only, deliveries_only}));
+        Segment rate = unsaved();
+        rate.add_rule(SegmentField::OPEN_RATE, SegmentOperator::EQUALS, QJsonValue(0));
+        rate.add_rule(SegmentField::TOTAL_OPENS, SegmentOperator::GREATER_THAN, QJsonValue(0));
+        QCOMPARE(ids_of(engine.get_matching_subscribers(rate)), QList<qint64>{events_only});
+    }
+
     void bad_input_logs_and_does_not_match_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("op");
