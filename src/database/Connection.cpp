@@ -54,6 +54,9 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
             Statement set = prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
             set.next();
         }
+        // In WAL mode this still survives a killed process intact; only a power cut can
+        // undo the newest commits. Saves an fsync on every per-delivery commit.
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
         for (sqlite3_stmt* s : std::as_const(idle_)) sqlite3_finalize(s);
         idle_.clear();

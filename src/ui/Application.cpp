@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
 #include "database/Engine.h"
+#include "services/smtp/MailLibraries.h"
 #include "ui/MainWindowFactory.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
@@ -74,6 +75,8 @@ int Application::run(int argc, char* argv[]) {
         std::fprintf(stderr, "Non-Profit Brevlon needs a graphical display (set DISPLAY or WAYLAND_DISPLAY).\n");
         return 1;
     }
+    // Mail libraries keep global state that must exist before any thread starts.
+    MailLibraries::initialize();
     try {
         QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         QApplication app(argc, argv);

@@ -112,7 +112,7 @@ class TestSubscriberRepository : public QObject {
         SubscriberRepository repo(db.session());
         seed(repo);
         QCOMPARE(repo.get_all_tags(), QStringList({"Donors", "NEWS", "news", "newsletter"}));
-        QCOMPARE(emails(repo.get_by_tag(" news ")), QStringList({"john.smith@example.org", "smithy@example.com"}));
+        QCOMPARE(emails(repo.get_by_tag("News")), QStringList({"john.smith@example.org", "smithy@example.com"}));
         QCOMPARE(repo.count_by_tag("news"), 2);
         QCOMPARE(repo.count_by_tag("%"), 0);
         // Limit applies to candidates: the newsletter subscriber uses a slot and is dropped.
