@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace brevlon {
+
+// Builds comma-separated text: a field is enclosed in double quotes only when
+// it holds a comma, a quote or a line break (quotes inside doubled); rows end
+// with CR LF; UTF-8 output. Every cell that a spreadsheet would run as a
+// formula (leading =, +, -, @, tab or CR) gets a leading apostrophe so that it
+// shows as text.
+class CsvWriter {
+  public:
+    void add_row(const QStringList& cells);
+    const QByteArray& data() const { return data_; }
+
+    static QString field(const QString& cell);
+    static QString neutralise_formula(const QString& cell);
+
+  private:
+    QByteArray data_;
+};
+
+} // namespace brevlon

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "services/imap/DeadlineTimeoutHandler.h"
+#include "services/imap/ImapServerConfig.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vmime/net/folder.hpp>
+#include <vmime/net/session.hpp>
+#include <vmime/net/store.hpp>
+
+namespace brevlon {
+
+// One IMAP connection through the mail library: connect (TLS from the first
+// byte, or plain with STARTTLS when offered), log in, open folders read-only,
+// log out. Certificates are always verified. Every call blocks the calling
+// thread, so use it from a worker thread only. Calls throw the library's
+// exceptions; callers turn them into messages.
+class ImapClient {
+  public:
+    // The deadline starts with the constructor. Setting *cancel makes the
+    // current and every later network call end with a time-out error soon.
+    explicit ImapClient(ImapServerConfig config, std::shared_ptr<const std::atomic_bool> cancel = {});
+    ~ImapClient();
+    ImapClient(const ImapClient&) = delete;
+    ImapClient& operator=(const ImapClient&) = delete;
+
+    const ImapServerConfig& config() const { return config_; }
+
+    void connect();
+    // Opens the folder (a name as the user writes it, levels joined by the
+    // server's separator) read-only and returns how many messages it holds.
+    // The server refusing the folder throws vmime::exceptions::command_error.
+    std::size_t open_folder_read_only(const QString& name);
+    // The folder opened last, or null.
+    vmime::shared_ptr<vmime::net::folder> folder() const { return folder_; }
+    // Closes the folder and logs out; never throws.
+    void logout() noexcept;
+
+    bool deadline_expired() const { return deadline_->expired; }
+    bool cancelled() const { return deadline_->cancelled; }
+
+  private:
+    vmime::net::folder::path folder_path(const QString& name);
+
+    ImapServerConfig config_;
+    std::shared_ptr<DeadlineTimeoutHandler::State> deadline_;
+    vmime::shared_ptr<vmime::net::session> session_;
+    vmime::shared_ptr<vmime::net::store> store_;
+    vmime::shared_ptr<vmime::net::folder> folder_;
+};
+
+} // namespace brevlon

@@ -1,0 +1,24 @@
+#include "support/FakeKeychainBackend.h"
+
+namespace brevlon::test {
+
+KeychainResult FakeKeychainBackend::read(const QString& service, const QString& account) {
+    const auto it = state_->entries.constFind(service + QLatin1Char('/') + account);
+    if (it == state_->entries.constEnd())
+        return {KeychainResult::Status::NOT_FOUND, {}, QStringLiteral("Entry not found")};
+    return {KeychainResult::Status::OK, it.value(), {}};
+}
+
+KeychainResult FakeKeychainBackend::write(const QString& service, const QString& account, const QString& secret) {
+    if (state_->fail_writes)
+        return {KeychainResult::Status::FAILED, {}, QStringLiteral("collection is locked")};
+    state_->entries.insert(service + QLatin1Char('/') + account, secret);
+    return {KeychainResult::Status::OK, {}, {}};
+}
+
+KeychainResult FakeKeychainBackend::remove(const QString& service, const QString& account) {
+    state_->entries.remove(service + QLatin1Char('/') + account);
+    return {KeychainResult::Status::OK, {}, {}};
+}
+
+} // namespace brevlon::test
