@@ -5,6 +5,8 @@
 #include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SendProgress.h"
+#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridClient.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/RecordingSender.h"
 #include "support/SegmentFixture.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -590,6 +593,36 @@ class TestSendCampaignDialog : public QObject {
                     html.contains(QStringLiteral("mailto:news@example.org?subject=Unsubscribe%20Request&body=")));
             QVERIFY2(html.contains(QString::fromLatin1(QUrl::toPercentEncoding(addresses.at(i)))), qPrintable(html));
         }
+    }
+
+    // The same through the provider's web API fake: the sender runs on the
+    // worker thread and every recipient's values travel as substitutions.
+    void delivers_personal_messages_through_the_web_api() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        ClientConfig config;
+        config.api_key = peers.api_key;
+        config.base_url = peers.api_base_url;
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Campaign c = campaign();
+        Subscriber s(TestPeers::unique_address(QStringLiteral("dialogapi")), QStringLiteral("Zoë Smith"));
+        s.give_consent();
+        SubscriberRepository(session()).create(s);
+        session().commit();
+
+        SendCampaignDialog d(session(), c, std::make_shared<EmailSender>(std::make_shared<SendGridClient>(config)),
+                             std::make_shared<RateLimiter>(100));
+        send_and_wait(d);
+        QCOMPARE(d.result()->sent, 1);
+        const QList<test::SpooledApiMail> mails = peers.api_mails(since, s.email());
+        QCOMPARE(mails.size(), 1);
+        const QJsonObject substitutions =
+            mails.first().body.value("personalizations").toArray().first().toObject().value("substitutions").toObject();
+        QCOMPARE(substitutions.value("{{first_name}}").toString(), QStringLiteral("Zoë"));
+        QVERIFY(substitutions.value("{{unsubscribe_links}}")
+                    .toString()
+                    .contains(QString::fromLatin1(QUrl::toPercentEncoding(s.email()))));
+        const DeliveryLog log = *DeliveryLogRepository(session()).get_by_campaign_and_subscriber(*c.id(), *s.id());
+        QCOMPARE(log.sendgrid_message_id(), mails.first().message_id);
     }
 };
 
