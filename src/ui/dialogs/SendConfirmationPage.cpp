@@ -62,7 +62,6 @@ SendConfirmationPage::SendConfirmationPage(QWidget* parent) : QWidget(parent) {
     cancel_button_->setMinimumWidth(scaled(100));
     send_button_ = new QPushButton(QStringLiteral("Send Now"), this);
     send_button_->setMinimumWidth(scaled(120));
-    send_button_->setDefault(true);
     send_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #27ae60; color: white; "
                                                "font-weight: bold; padding: %1px %2px; border-radius: %3px; }"
                                                "QPushButton:disabled { background-color: #bdc3c7; }")
