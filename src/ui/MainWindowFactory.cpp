@@ -1,14 +1,12 @@
 #include "ui/MainWindowFactory.h"
 
+#include "ui/MainWindow.h"
 #include "ui/theme/ThemeManager.h"
 
 namespace brevlon {
 
 std::unique_ptr<QMainWindow> MainWindowFactory::create() {
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
-    window->resize(1200, 800);
-    return window;
+    return std::make_unique<MainWindow>();
 }
 
 void MainWindowFactory::apply_accessibility_settings() {

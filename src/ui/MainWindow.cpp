@@ -1,0 +1,126 @@
+#include "ui/MainWindow.h"
+
+#include "database/Database.h"
+#include "repositories/SubscriberPageQuery.h"
+#include "repositories/SubscriberRepository.h"
+#include "services/SettingsManager.h"
+#include "ui/NavigationPanel.h"
+#include "ui/SubscriberListView.h"
+#include "ui/theme/ThemeManager.h"
+#include "utils/Logger.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("ui.main_window"));
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    session_ = Database::get_session();
+    subscribers_ = std::make_unique<SubscriberRepository>(*session_);
+
+    setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
+    setMinimumSize(scaled(1024), scaled(768));
+    build_layout();
+    build_menus();
+    build_status_bar();
+    connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MainWindow::on_theme_changed);
+
+    get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), scaled(1280), scaled(800));
+
+    subscriber_view_->set_data_loader([this](int page, int page_size, const QString& search_text) {
+        return SubscriberPageQuery(*session_).load(page, page_size, search_text);
+    });
+    subscriber_view_->load_page(0);
+    update_status_bar();
+    logger.info(QStringLiteral("MainWindow initialized"));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_layout() {
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    navigation_ = new NavigationPanel(splitter_);
+    views_ = new QStackedWidget(splitter_);
+    splitter_->addWidget(navigation_);
+    splitter_->addWidget(views_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({scaled(220), scaled(1060)});
+    layout->addWidget(splitter_);
+    setCentralWidget(central);
+
+    build_pages();
+    connect(navigation_, &NavigationPanel::row_changed, views_, &QStackedWidget::setCurrentIndex);
+    navigation_->select_row(VIEW_SUBSCRIBERS);
+    navigation_->apply_theme(get_theme_manager().get_theme());
+}
+
+void MainWindow::build_status_bar() {
+    count_label_ = new QLabel(this);
+    statusBar()->addPermanentWidget(count_label_);
+}
+
+void MainWindow::_switch_view(int index) {
+    navigation_->select_row(index);
+}
+
+int MainWindow::current_view() const {
+    return views_->currentIndex();
+}
+
+void MainWindow::update_status_bar() {
+    try {
+        count_label_->setText(QStringLiteral("Subscribers: %1 total, %2 active")
+                                  .arg(subscribers_->count())
+                                  .arg(subscribers_->count_consented()));
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to update status bar: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void MainWindow::show_status(const QString& message, int timeout_ms) {
+    statusBar()->showMessage(message, timeout_ms);
+}
+
+void MainWindow::reload_subscribers() {
+    subscriber_view_->refresh();
+    update_status_bar();
+}
+
+void MainWindow::bring_to_front() {
+    activateWindow();
+    raise();
+}
+
+void MainWindow::on_theme_changed(ThemeMode mode) {
+    logger.info(QStringLiteral("Theme changed to: %1").arg(theme_mode_value(mode)));
+    navigation_->apply_theme(mode);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    SettingsManager& settings = get_settings_manager();
+    settings.save_window_geometry(this, QString::fromLatin1(GEOMETRY_ID));
+    settings.sync();
+    if (session_ && session_->is_open()) {
+        try {
+            session_->close();
+            logger.info(QStringLiteral("Database session closed"));
+        } catch (const std::exception& e) {
+            logger.error(QStringLiteral("Error closing database session: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    logger.info(QStringLiteral("MainWindow closing"));
+    event->accept();
+}
+
+} // namespace brevlon

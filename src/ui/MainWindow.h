@@ -1,0 +1,103 @@
+#pragma once
+
+#include "services/ThemeMode.h"
+#include "ui/MainWindowActions.h"
+
+#include <QList>
+#include <QMainWindow>
+
+#include <memory>
+
+class QKeySequence;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+
+namespace brevlon {
+
+class NavigationPanel;
+class Session;
+class SubscriberListView;
+class SubscriberRepository;
+
+// The one top-level window: navigation, the five views, menus and status
+// bar. It owns the GUI thread's database session and commits after each
+// user operation, or rolls back when the operation fails.
+//
+// The class is split by concern: MainWindow.cpp (construction, status bar,
+// close), MainWindowPages.cpp (the views), MainWindowMenus.cpp (menus and
+// actions), MainWindowSubscriberHandlers.cpp (subscriber and tag commands).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    static constexpr int VIEW_SUBSCRIBERS = 0;
+    static constexpr int VIEW_CAMPAIGNS = 1;
+    static constexpr int VIEW_SEGMENTS = 2;
+    static constexpr int VIEW_ANALYTICS = 3;
+    static constexpr int VIEW_SETTINGS = 4;
+    static constexpr const char* GEOMETRY_ID = "main_window";
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Selects the navigation row, and so the view.
+    void _switch_view(int index);
+    int current_view() const;
+    void update_status_bar();
+
+    // Subscriber and tag commands (menus, buttons and view signals lead here).
+    void add_subscriber();
+    void edit_subscriber(qint64 id);
+    void delete_subscribers(const QList<qint64>& ids);
+    void manage_tags();
+    void show_about();
+
+    // The guide section of a window's help context; empty for the top of the guide.
+    static QString help_section_for(const QWidget* window);
+    void show_user_guide(const QString& section = QString());
+
+    Session& session() { return *session_; }
+    const MainWindowActions& actions() const { return actions_; }
+    NavigationPanel* navigation() const { return navigation_; }
+    QStackedWidget* views() const { return views_; }
+    SubscriberListView* subscriber_view() const { return subscriber_view_; }
+    QLabel* count_label() const { return count_label_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // MainWindow.cpp
+    void build_layout();
+    void build_status_bar();
+    void show_status(const QString& message, int timeout_ms);
+    void reload_subscribers();
+    void bring_to_front();
+    void on_theme_changed(ThemeMode mode);
+
+    // MainWindowPages.cpp
+    void build_pages();
+    void add_page(int index, const QString& title, const QString& tooltip, QWidget* page);
+    QWidget* create_subscriber_page();
+    QWidget* create_campaign_page();
+    QWidget* create_segment_page();
+    QWidget* create_analytics_page();
+    QWidget* create_settings_page();
+
+    // MainWindowMenus.cpp
+    void build_menus();
+    QAction* add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut, const QString& status_tip);
+
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<SubscriberRepository> subscribers_;
+    MainWindowActions actions_;
+    QSplitter* splitter_ = nullptr;
+    NavigationPanel* navigation_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    SubscriberListView* subscriber_view_ = nullptr;
+    QLabel* count_label_ = nullptr;
+};
+
+} // namespace brevlon

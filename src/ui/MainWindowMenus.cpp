@@ -1,0 +1,120 @@
+// Menu bar of the main window. Actions of features this version does not
+// offer yet are created disabled, so the menus keep their final shape.
+#include "ui/MainWindow.h"
+#include "ui/mixins/HelpButtonMixin.h"
+#include "utils/AppVersion.h"
+#include "utils/Logger.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("ui.main_window"));
+
+QAction* MainWindow::add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                                const QString& status_tip) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    if (!status_tip.isEmpty())
+        action->setStatusTip(status_tip);
+    return action;
+}
+
+void MainWindow::build_menus() {
+    QMenuBar* bar = menuBar();
+    MainWindowActions& a = actions_;
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    a.import_subscribers =
+        add_action(file, QStringLiteral("&Import Subscribers..."), QKeySequence(QStringLiteral("Ctrl+I")),
+                   QStringLiteral("Import subscribers from CSV file"));
+    a.export_subscribers =
+        add_action(file, QStringLiteral("&Export Subscribers..."), QKeySequence(QStringLiteral("Ctrl+E")),
+                   QStringLiteral("Export subscribers to CSV file"));
+    file->addSeparator();
+    a.exit = add_action(file, QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q")),
+                        QStringLiteral("Exit the application"));
+    connect(a.exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    a.add_subscriber = add_action(edit, QStringLiteral("&Add Subscriber..."), QKeySequence(QStringLiteral("Ctrl+N")),
+                                  QStringLiteral("Add a new subscriber"));
+    connect(a.add_subscriber, &QAction::triggered, this, &MainWindow::add_subscriber);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    const std::array<std::pair<const char*, const char*>, 5> views{{{"&Subscribers", "Ctrl+1"},
+                                                                    {"&Campaigns", "Ctrl+2"},
+                                                                    {"Se&gments", "Ctrl+3"},
+                                                                    {"&Analytics", "Ctrl+4"},
+                                                                    {"S&ettings", "Ctrl+,"}}};
+    for (int i = 0; i < static_cast<int>(views.size()); ++i) {
+        a.views[i] = add_action(view, QString::fromLatin1(views[i].first),
+                                QKeySequence(QString::fromLatin1(views[i].second)), QString());
+        connect(a.views[i], &QAction::triggered, this, [this, i] { _switch_view(i); });
+    }
+
+    QMenu* campaign = bar->addMenu(QStringLiteral("&Campaign"));
+    a.new_campaign =
+        add_action(campaign, QStringLiteral("&New Campaign..."), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
+                   QStringLiteral("Create a new email campaign"));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    a.process_unsubscribes =
+        add_action(tools, QStringLiteral("Process &Unsubscribe Requests..."), QKeySequence(),
+                   QStringLiteral("Process email-based unsubscribe requests and update consent status"));
+    tools->addSeparator();
+    a.manage_tags =
+        add_action(tools, QStringLiteral("Manage &Tags..."), QKeySequence(), QStringLiteral("Manage subscriber tags"));
+    connect(a.manage_tags, &QAction::triggered, this, &MainWindow::manage_tags);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    a.getting_started = add_action(help, QStringLiteral("&Getting Started Wizard..."), QKeySequence(),
+                                   QStringLiteral("Run the Getting Started wizard"));
+    help->addSeparator();
+    a.user_guide = add_action(help, QStringLiteral("&User Guide"), QKeySequence(Qt::Key_F1),
+                              QStringLiteral("Open the User Guide"));
+    connect(a.user_guide, &QAction::triggered, this, [this] { show_user_guide(); });
+    a.faq = add_action(help, QStringLiteral("&FAQ"), QKeySequence(), QStringLiteral("Frequently asked questions"));
+    connect(a.faq, &QAction::triggered, this, [this] { show_user_guide(QStringLiteral("faq")); });
+    a.troubleshooting = add_action(help, QStringLiteral("&Troubleshooting"), QKeySequence(),
+                                   QStringLiteral("Troubleshooting common issues"));
+    connect(a.troubleshooting, &QAction::triggered, this,
+            [this] { show_user_guide(QStringLiteral("troubleshooting")); });
+    help->addSeparator();
+    a.whats_new = add_action(help, QStringLiteral("What's &New..."), QKeySequence(),
+                             QStringLiteral("See what's new in this version"));
+    help->addSeparator();
+    a.about = add_action(help, QStringLiteral("&About"), QKeySequence(), QStringLiteral("About Non-Profit Brevlon"));
+    connect(a.about, &QAction::triggered, this, &MainWindow::show_about);
+
+    // Not offered yet: CSV import and export, campaigns, unsubscribe
+    // processing, the getting-started wizard, the user guide and release notes.
+    for (QAction* pending : {a.import_subscribers, a.export_subscribers, a.new_campaign, a.process_unsubscribes,
+                             a.getting_started, a.user_guide, a.faq, a.troubleshooting, a.whats_new})
+        pending->setEnabled(false);
+}
+
+QString MainWindow::help_section_for(const QWidget* window) {
+    const auto* help = dynamic_cast<const HelpButtonMixin*>(window);
+    return help ? HelpButtonMixin::_context_to_section(help->_get_help_context_id()) : QString();
+}
+
+void MainWindow::show_user_guide(const QString& section) {
+    const QString target = section.isEmpty() ? help_section_for(QApplication::activeWindow()) : section;
+    // The guide itself is not part of this version; its action stays disabled.
+    logger.debug(QStringLiteral("User guide requested at section \"%1\"").arg(target));
+}
+
+void MainWindow::show_about() {
+    QMessageBox::about(this, QStringLiteral("About Non-Profit Brevlon"),
+                       QStringLiteral("<h2>Non-Profit Brevlon</h2>"
+                                      "<p>Version %1</p>"
+                                      "<p>A free, privacy-first email marketing tool for nonprofits.</p>"
+                                      "<p>All subscriber data is stored locally on your computer.</p>")
+                           .arg(QString::fromLatin1(app_version::VERSION)));
+}
+
+} // namespace brevlon

@@ -1,0 +1,57 @@
+// The five views of the main window. A view that this version does not
+// offer yet is an UnavailablePage; building the real view means replacing
+// its create_*_page() body and connecting the view's signals there.
+#include "ui/MainWindow.h"
+#include "ui/NavigationPanel.h"
+#include "ui/SubscriberListView.h"
+#include "ui/UnavailablePage.h"
+
+#include <QStackedWidget>
+
+namespace brevlon {
+
+void MainWindow::build_pages() {
+    add_page(VIEW_SUBSCRIBERS, QStringLiteral("Subscribers"), QStringLiteral("Manage your subscriber list"),
+             create_subscriber_page());
+    add_page(VIEW_CAMPAIGNS, QStringLiteral("Campaigns"), QStringLiteral("Create and send email campaigns"),
+             create_campaign_page());
+    add_page(VIEW_SEGMENTS, QStringLiteral("Segments"),
+             QStringLiteral("Create subscriber segments for targeted campaigns"), create_segment_page());
+    add_page(VIEW_ANALYTICS, QStringLiteral("Analytics"), QStringLiteral("View campaign performance"),
+             create_analytics_page());
+    add_page(VIEW_SETTINGS, QStringLiteral("Settings"), QStringLiteral("Application settings"), create_settings_page());
+}
+
+void MainWindow::add_page(int index, const QString& title, const QString& tooltip, QWidget* page) {
+    Q_ASSERT(views_->count() == index);
+    navigation_->add_entry(title, tooltip);
+    views_->addWidget(page);
+}
+
+QWidget* MainWindow::create_subscriber_page() {
+    subscriber_view_ = new SubscriberListView(views_);
+    connect(subscriber_view_, &SubscriberListView::add_requested, this, &MainWindow::add_subscriber);
+    connect(subscriber_view_, &SubscriberListView::edit_requested, this, &MainWindow::edit_subscriber);
+    connect(subscriber_view_, &SubscriberListView::delete_requested, this, &MainWindow::delete_subscribers);
+    // Export arrives with the CSV export dialog.
+    subscriber_view_->set_export_available(false);
+    return subscriber_view_;
+}
+
+QWidget* MainWindow::create_campaign_page() {
+    return new UnavailablePage(QStringLiteral("Campaigns"), views_);
+}
+
+QWidget* MainWindow::create_segment_page() {
+    return new UnavailablePage(QStringLiteral("Segments"), views_);
+}
+
+QWidget* MainWindow::create_analytics_page() {
+    return new UnavailablePage(QStringLiteral("Analytics"), views_);
+}
+
+QWidget* MainWindow::create_settings_page() {
+    return new UnavailablePage(QStringLiteral("Settings"), views_);
+}
+
+} // namespace brevlon

@@ -1,0 +1,165 @@
+// Subscriber and tag commands of the main window. Each one that writes
+// commits on success and rolls the session back on any failure, so one
+// failed command never leaves half-done work in the window's session.
+#include "database/Session.h"
+#include "models/Subscriber.h"
+#include "repositories/SubscriberRepository.h"
+#include "ui/MainWindow.h"
+#include "ui/SubscriberListView.h"
+#include "ui/dialogs/AddSubscriberDialog.h"
+#include "ui/dialogs/DeleteSubscriberDialog.h"
+#include "ui/dialogs/EditSubscriberDialog.h"
+#include "ui/dialogs/ManageTagsDialog.h"
+#include "utils/Logger.h"
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("ui.main_window"));
+
+namespace {
+
+QString what(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+void roll_back(Session& session) {
+    try {
+        session.rollback();
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Rollback failed: %1").arg(what(e)));
+    }
+}
+
+} // namespace
+
+void MainWindow::add_subscriber() {
+    AddSubscriberDialog dialog(*session_, this, [this](const QString& email) {
+        try {
+            return subscribers_->email_exists(email);
+        } catch (const std::exception& e) {
+            logger.error(QStringLiteral("Duplicate check failed: %1").arg(what(e)));
+            return false; // the unique index still refuses a duplicate at save
+        }
+    });
+    connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [this, &dialog](const SubscriberFormData& form) {
+        try {
+            Subscriber subscriber(form.email, form.name, form.consent_given, form.consent_date);
+            subscriber.set_tags(form.tags.split(QLatin1Char(',')));
+            subscribers_->create(subscriber);
+            session_->commit();
+        } catch (const std::exception& e) {
+            roll_back(*session_);
+            logger.error(QStringLiteral("Failed to add subscriber: %1").arg(what(e)));
+            show_status(QStringLiteral("Error adding subscriber: %1").arg(what(e)), 5000);
+            dialog.set_save_result(false);
+            return;
+        }
+        reload_subscribers();
+        show_status(QStringLiteral("Subscriber added successfully"), 3000);
+        dialog.set_save_result(true);
+    });
+    dialog.exec();
+    bring_to_front();
+}
+
+void MainWindow::edit_subscriber(qint64 id) {
+    std::optional<Subscriber> current;
+    try {
+        current = subscribers_->get_by_id(id);
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to load subscriber %1: %2").arg(id).arg(what(e)));
+    }
+    if (!current)
+        return;
+
+    EditSubscriberDialog dialog(*session_, id, this, [this](const QString& email, qint64 edited_id) {
+        try {
+            const std::optional<Subscriber> owner = subscribers_->find_by_email(email);
+            return owner.has_value() && owner->id() != edited_id;
+        } catch (const std::exception& e) {
+            logger.error(QStringLiteral("Duplicate check failed: %1").arg(what(e)));
+            return false;
+        }
+    });
+    dialog.set_subscriber_data(current->email(), current->name(), current->consent_given(), current->consent_date(),
+                               current->tags().isNull() ? QString(QLatin1String("")) : current->tags(),
+                               current->updated_at());
+    connect(&dialog, &EditSubscriberDialog::subscriber_updated, this, [this, &dialog](const EditSubscriberData& form) {
+        try {
+            std::optional<Subscriber> subscriber = subscribers_->get_by_id(form.id);
+            if (!subscriber) {
+                logger.error(QStringLiteral("Subscriber not found for update: id=%1").arg(form.id));
+                show_status(QStringLiteral("Error: Subscriber not found"), 5000);
+                dialog.set_save_result(false);
+                return;
+            }
+            subscriber->set_email(form.email);
+            subscriber->set_name(form.name);
+            subscriber->set_consent_given(form.consent_given);
+            subscriber->set_consent_date(form.consent_date);
+            subscriber->set_tags(form.tags.split(QLatin1Char(',')));
+            subscribers_->update(*subscriber);
+            session_->commit();
+        } catch (const std::exception& e) {
+            roll_back(*session_);
+            logger.error(QStringLiteral("Failed to update subscriber: %1").arg(what(e)));
+            show_status(QStringLiteral("Error updating subscriber: %1").arg(what(e)), 5000);
+            dialog.set_save_result(false);
+            return;
+        }
+        reload_subscribers();
+        show_status(QStringLiteral("Subscriber updated successfully"), 3000);
+        dialog.set_save_result(true);
+    });
+    dialog.exec();
+    bring_to_front();
+}
+
+void MainWindow::delete_subscribers(const QList<qint64>& ids) {
+    if (ids.isEmpty())
+        return;
+    QList<qint64> existing;
+    QStringList emails;
+    try {
+        for (qint64 id : ids) {
+            if (const std::optional<Subscriber> s = subscribers_->get_by_id(id)) {
+                existing << id;
+                emails << s->email();
+            }
+        }
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to load subscribers for deletion: %1").arg(what(e)));
+        return;
+    }
+    // Everything asked for is already gone: nothing to confirm.
+    if (existing.isEmpty()) {
+        reload_subscribers();
+        return;
+    }
+    DeleteSubscriberDialog dialog(existing, emails, this);
+    connect(&dialog, &DeleteSubscriberDialog::deletion_confirmed, this, [this](const DeleteRequest& request) {
+        int deleted = 0;
+        try {
+            for (qint64 id : request.subscriber_ids)
+                if (subscribers_->delete_by_id(id))
+                    ++deleted;
+            session_->commit();
+        } catch (const std::exception& e) {
+            roll_back(*session_);
+            logger.error(QStringLiteral("Failed to delete subscribers: %1").arg(what(e)));
+            show_status(QStringLiteral("Error deleting subscribers: %1").arg(what(e)), 5000);
+            return;
+        }
+        reload_subscribers();
+        show_status(QStringLiteral("Deleted %1 subscriber%2").arg(deleted).arg(deleted > 1 ? "s" : ""), 3000);
+    });
+    dialog.exec();
+    bring_to_front();
+}
+
+void MainWindow::manage_tags() {
+    ManageTagsDialog dialog(*session_, this);
+    dialog.exec();
+}
+
+} // namespace brevlon

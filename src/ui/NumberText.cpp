@@ -1,0 +1,12 @@
+#include "ui/NumberText.h"
+
+#include <QLocale>
+
+namespace brevlon {
+
+QString with_thousands(qint64 value) {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(value);
+}
+
+} // namespace brevlon

@@ -1,0 +1,111 @@
+#include "ui/components/BulkOperationsToolbar.h"
+
+#include "ui/NumberText.h"
+#include "utils/Logger.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("ui.components.bulk_operations_toolbar"));
+
+BulkOperationsToolbar::BulkOperationsToolbar(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+    select_box_ = new QComboBox(this);
+    select_box_->addItems({QStringLiteral("Select..."), QStringLiteral("Select All on Page"),
+                           QStringLiteral("Select All Matching Filter"), QStringLiteral("Clear Selection")});
+    count_label_ = new QLabel(QStringLiteral("0 selected"), this);
+    count_label_->setStyleSheet(QStringLiteral("color: #666; font-weight: bold;"));
+    tags_button_ = new QPushButton(QStringLiteral("Tags"), this);
+    tags_button_->setToolTip(QStringLiteral("Add or remove tags from selected subscribers"));
+    auto* tags_menu = new QMenu(tags_button_);
+    add_tags_action_ = tags_menu->addAction(QStringLiteral("Add Tags..."));
+    remove_tags_action_ = tags_menu->addAction(QStringLiteral("Remove Tags..."));
+    tags_button_->setMenu(tags_menu);
+    unsubscribe_button_ = new QPushButton(QStringLiteral("Unsubscribe"), this);
+    unsubscribe_button_->setToolTip(QStringLiteral("Mark selected subscribers as unsubscribed"));
+    delete_button_ = new QPushButton(QStringLiteral("Delete"), this);
+    delete_button_->setToolTip(QStringLiteral("Delete selected subscribers"));
+    delete_button_->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    row->addWidget(select_box_);
+    row->addWidget(count_label_);
+    row->addStretch();
+    row->addWidget(tags_button_);
+    row->addWidget(unsubscribe_button_);
+    row->addWidget(delete_button_);
+
+    connect(select_box_, &QComboBox::currentIndexChanged, this, &BulkOperationsToolbar::on_select_chosen);
+    connect(add_tags_action_, &QAction::triggered, this, [this] { request(BulkOperationType::ADD_TAGS); });
+    connect(remove_tags_action_, &QAction::triggered, this, [this] { request(BulkOperationType::REMOVE_TAGS); });
+    connect(unsubscribe_button_, &QPushButton::clicked, this, [this] { request(BulkOperationType::UNSUBSCRIBE); });
+    connect(delete_button_, &QPushButton::clicked, this, [this] { request(BulkOperationType::DELETE); });
+    update_state();
+}
+
+void BulkOperationsToolbar::on_select_chosen(int index) {
+    switch (index) {
+    case 1:
+        emit select_all_page_requested();
+        break;
+    case 2:
+        emit select_all_filtered_requested();
+        break;
+    case 3:
+        emit clear_selection_requested();
+        break;
+    default:
+        return;
+    }
+    const QSignalBlocker blocker(select_box_);
+    select_box_->setCurrentIndex(0);
+}
+
+void BulkOperationsToolbar::set_selection(const QList<qint64>& ids, SelectionMode mode) {
+    selected_ = ids;
+    mode_ = mode;
+    update_state();
+}
+
+void BulkOperationsToolbar::clear_selection() {
+    set_selection({}, SelectionMode::NONE);
+}
+
+void BulkOperationsToolbar::add_to_selection(qint64 id) {
+    if (selected_.contains(id))
+        return;
+    selected_.append(id);
+    update_state();
+}
+
+void BulkOperationsToolbar::remove_from_selection(qint64 id) {
+    selected_.removeAll(id);
+    update_state();
+}
+
+void BulkOperationsToolbar::update_state() {
+    const bool any = has_selection();
+    tags_button_->setEnabled(any);
+    unsubscribe_button_->setEnabled(any);
+    delete_button_->setEnabled(any);
+    count_label_->setText(with_thousands(selected_.size()) + QStringLiteral(" selected"));
+}
+
+void BulkOperationsToolbar::request(BulkOperationType operation) {
+    if (!has_selection())
+        return;
+    static const char* const messages[] = {
+        "Add tags requested for %1 subscribers", "Remove tags requested for %1 subscribers",
+        "Unsubscribe requested for %1 subscribers", "Delete requested for %1 subscribers"};
+    logger.info(QString::fromLatin1(messages[static_cast<int>(operation)]).arg(selected_.size()));
+    emit bulk_operation_requested(
+        BulkOperationRequest{operation, selected_, mode_, std::nullopt, static_cast<int>(selected_.size())});
+}
+
+} // namespace brevlon

@@ -1,0 +1,123 @@
+#include "ui/dialogs/SubscriberForm.h"
+
+#include "models/Subscriber.h"
+#include "ui/widgets/TagSelectionWidget.h"
+#include "utils/DateTimeText.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace brevlon {
+
+SubscriberForm::SubscriberForm(Session& session, int form_spacing, QWidget* parent) : QWidget(parent) {
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(form_spacing);
+
+    email_input_ = new QLineEdit(this);
+    email_input_->setMaxLength(255);
+    email_input_->setPlaceholderText(QStringLiteral("jane.smith@example.org"));
+    email_error_ = new QLabel(this);
+    name_input_ = new QLineEdit(this);
+    name_input_->setMaxLength(255);
+    name_input_->setPlaceholderText(QStringLiteral("Jane Smith"));
+    name_error_ = new QLabel(this);
+    tag_widget_ = new TagSelectionWidget(session, this);
+    consent_box_ = new QCheckBox(QStringLiteral("Subscriber has given consent"), this);
+    date_input_ = new QDateTimeEdit(this);
+    date_input_->setCalendarPopup(true);
+    date_input_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    date_input_->setTimeSpec(Qt::UTC);
+    date_input_->setDateTime(utc_now());
+
+    form->addRow(QStringLiteral("Email*:"), field_with_error(email_input_, email_error_));
+    form->addRow(QStringLiteral("Name*:"), field_with_error(name_input_, name_error_));
+    form->addRow(QStringLiteral("Tags:"), tag_widget_);
+    form->addRow(QStringLiteral("Consent:"), consent_box_);
+    form->addRow(QStringLiteral("Opt-in Date:"), date_input_);
+
+    connect(email_input_, &QLineEdit::textChanged, email_error_, &QLabel::hide);
+    connect(name_input_, &QLineEdit::textChanged, name_error_, &QLabel::hide);
+}
+
+QWidget* SubscriberForm::field_with_error(QLineEdit* input, QLabel* error) {
+    auto* field = new QWidget(this);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    error->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    error->hide();
+    column->addWidget(input);
+    column->addWidget(error);
+    return field;
+}
+
+void SubscriberForm::show_error(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->show();
+}
+
+bool SubscriberForm::validate(const std::function<bool(const QString&)>& is_taken, const QString& taken_message) {
+    static const QRegularExpression pattern(QString::fromLatin1(Subscriber::EMAIL_PATTERN));
+    bool ok = true;
+    const QString address = email_input_->text().trimmed();
+    if (address.isEmpty()) {
+        show_error(email_error_, QStringLiteral("Email is required"));
+        ok = false;
+    } else if (!pattern.match(address).hasMatch()) {
+        show_error(email_error_, QStringLiteral("Invalid email format"));
+        ok = false;
+    } else if (is_taken && is_taken(address.toLower())) {
+        show_error(email_error_, taken_message);
+        ok = false;
+    }
+    if (name_input_->text().trimmed().isEmpty()) {
+        show_error(name_error_, QStringLiteral("Name is required"));
+        ok = false;
+    }
+    return ok;
+}
+
+QString SubscriberForm::email() const {
+    return email_input_->text().trimmed().toLower();
+}
+
+QString SubscriberForm::name() const {
+    return name_input_->text().trimmed();
+}
+
+bool SubscriberForm::consent_given() const {
+    return consent_box_->isChecked();
+}
+
+std::optional<QDateTime> SubscriberForm::consent_date() const {
+    if (!consent_box_->isChecked())
+        return std::nullopt;
+    QDateTime value = date_input_->dateTime();
+    value.setTimeSpec(Qt::UTC); // the input shows naive UTC
+    return value;
+}
+
+QStringList SubscriberForm::selected_tags() const {
+    return tag_widget_->get_selected_tags();
+}
+
+void SubscriberForm::set_email(const QString& email) {
+    email_input_->setText(email);
+}
+
+void SubscriberForm::set_name(const QString& name) {
+    name_input_->setText(name);
+}
+
+void SubscriberForm::set_consent(bool given, const QDateTime& date) {
+    consent_box_->setChecked(given);
+    date_input_->setDateTime(date);
+}
+
+} // namespace brevlon

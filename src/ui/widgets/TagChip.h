@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/Tag.h"
+
+#include <QFrame>
+
+class QPushButton;
+
+namespace brevlon {
+
+// A pill showing one tag that toggles when pressed anywhere on it.
+class TagChip : public QFrame {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* DEFAULT_COLOR = "#3498db";
+
+    explicit TagChip(const Tag& tag, QWidget* parent = nullptr);
+
+    QString tag_name() const { return tag_.name(); }
+    const Tag& tag() const { return tag_; }
+    bool is_checked() const { return checked_; }
+    // Changes state and look only when the state differs; emits only when asked.
+    void set_checked(bool checked, bool emit_signal = true);
+
+  signals:
+    void toggled(const QString& tag_name, bool checked);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    void toggle();
+    void update_style();
+
+    Tag tag_;
+    bool checked_ = false;
+    QPushButton* label_ = nullptr;
+};
+
+} // namespace brevlon

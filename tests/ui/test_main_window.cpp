@@ -1,0 +1,485 @@
+#include "ModalScript.h"
+#include "database/Session.h"
+#include "repositories/SubscriberRepository.h"
+#include "repositories/TagRepository.h"
+#include "services/SettingsManager.h"
+#include "support/LogCapture.h"
+#include "support/TestDatabase.h"
+#include "support/TestSettings.h"
+#include "ui/MainWindow.h"
+#include "ui/NavigationPanel.h"
+#include "ui/SubscriberListView.h"
+#include "ui/UnavailablePage.h"
+#include "ui/dialogs/AddSubscriberDialog.h"
+#include "ui/dialogs/DeleteSubscriberDialog.h"
+#include "ui/dialogs/EditSubscriberDialog.h"
+#include "ui/dialogs/ManageTagsDialog.h"
+#include "ui/dialogs/SubscriberForm.h"
+#include "ui/models/SubscriberTableModel.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/widgets/TagChip.h"
+#include "ui/widgets/TagSelectionWidget.h"
+#include "utils/DateTimeText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace brevlon;
+
+// The main window over a temporary database, driven through its menus,
+// views and real dialogs.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestDatabase> db_;
+    std::unique_ptr<MainWindow> window_;
+
+    qint64 add(const QString& email, const QString& name, bool consent = false, const QString& tags = QString()) {
+        SubscriberRepository repo(db_->session());
+        Subscriber s(email, name);
+        if (consent)
+            s.give_consent();
+        if (!tags.isEmpty())
+            s.set_tags_text(tags);
+        repo.create(s);
+        db_->session().commit();
+        return *s.id();
+    }
+    void open_window() {
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->activateWindow();
+        [[maybe_unused]] bool active = QTest::qWaitForWindowActive(window_.get());
+    }
+    std::optional<Subscriber> stored(const QString& email) {
+        auto session = db_->new_session();
+        return SubscriberRepository(*session).find_by_email(email);
+    }
+    qint64 stored_count() {
+        auto session = db_->new_session();
+        return SubscriberRepository(*session).count();
+    }
+    QString status_text() const { return window_->statusBar()->currentMessage(); }
+    QAction* menu_action(const QString& menu_title, const QString& text) const {
+        for (QAction* menu : window_->menuBar()->actions())
+            if (menu->text() == menu_title)
+                for (QAction* a : menu->menu()->actions())
+                    if (a->text() == text)
+                        return a;
+        return nullptr;
+    }
+    // Fills the add or edit form shown in w.
+    static void fill(SubscriberForm* form, const QString& email, const QString& name) {
+        form->email_input()->setText(email);
+        form->name_input()->setText(name);
+    }
+    static void click_save(QWidget* w) {
+        if (auto* add = qobject_cast<AddSubscriberDialog*>(w))
+            add->save_button()->click();
+        if (auto* edit = qobject_cast<EditSubscriberDialog*>(w))
+            edit->save_button()->click();
+    }
+
+  private slots:
+    void initTestCase() { test::TestSettings::install(); }
+    void init() {
+        test::TestSettings::clear();
+        db_ = std::make_unique<test::TestDatabase>();
+    }
+    void cleanup() {
+        window_.reset();
+        db_.reset();
+    }
+
+    void layout_and_navigation() {
+        open_window();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Non-Profit Brevlon"));
+        QCOMPARE(window_->minimumSize(), QSize(scaled(1024), scaled(768)));
+        NavigationPanel* nav = window_->navigation();
+        QCOMPARE(nav->objectName(), QStringLiteral("navigation"));
+        QCOMPARE(nav->title()->text(), QStringLiteral("Non-Profit Brevlon"));
+        const QStringList texts{"Subscribers", "Campaigns", "Segments", "Analytics", "Settings"};
+        const QStringList tips{"Manage your subscriber list", "Create and send email campaigns",
+                               "Create subscriber segments for targeted campaigns", "View campaign performance",
+                               "Application settings"};
+        QCOMPARE(nav->list()->count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(nav->list()->item(i)->text(), texts[i]);
+            QCOMPARE(nav->list()->item(i)->toolTip(), tips[i]);
+            QVERIFY(nav->list()->item(i)->icon().isNull());
+        }
+        QCOMPARE(nav->current_row(), MainWindow::VIEW_SUBSCRIBERS);
+        QCOMPARE(window_->views()->currentWidget(), window_->subscriber_view());
+        for (int i = 1; i < 5; ++i)
+            QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(i)));
+        QVERIFY(!window_->subscriber_view()->export_button()->isEnabled());
+
+        nav->list()->setCurrentRow(MainWindow::VIEW_ANALYTICS);
+        QCOMPARE(window_->current_view(), MainWindow::VIEW_ANALYTICS);
+        QTest::keySequence(window_.get(), QKeySequence(QStringLiteral("Ctrl+,")));
+        QCOMPARE(window_->current_view(), MainWindow::VIEW_SETTINGS);
+        QCOMPARE(nav->current_row(), MainWindow::VIEW_SETTINGS);
+        QTest::keySequence(window_.get(), QKeySequence(QStringLiteral("Ctrl+1")));
+        QCOMPARE(window_->current_view(), MainWindow::VIEW_SUBSCRIBERS);
+        window_->_switch_view(MainWindow::VIEW_SEGMENTS);
+        QCOMPARE(nav->current_row(), MainWindow::VIEW_SEGMENTS);
+    }
+
+    void menus_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<bool>("enabled");
+        const auto row = [](const char* m, const char* t, const char* s, const char* tip, bool on) {
+            QTest::newRow(t) << m << t << s << tip << on;
+        };
+        row("&File", "&Import Subscribers...", "Ctrl+I", "Import subscribers from CSV file", false);
+        row("&File", "&Export Subscribers...", "Ctrl+E", "Export subscribers to CSV file", false);
+        row("&File", "E&xit", "Ctrl+Q", "Exit the application", true);
+        row("&Edit", "&Add Subscriber...", "Ctrl+N", "Add a new subscriber", true);
+        row("&View", "&Subscribers", "Ctrl+1", "", true);
+        row("&View", "&Campaigns", "Ctrl+2", "", true);
+        row("&View", "Se&gments", "Ctrl+3", "", true);
+        row("&View", "&Analytics", "Ctrl+4", "", true);
+        row("&View", "S&ettings", "Ctrl+,", "", true);
+        row("&Campaign", "&New Campaign...", "Ctrl+Shift+N", "Create a new email campaign", false);
+        row("&Tools", "Process &Unsubscribe Requests...", "",
+            "Process email-based unsubscribe requests and update consent status", false);
+        row("&Tools", "Manage &Tags...", "", "Manage subscriber tags", true);
+        row("&Help", "&Getting Started Wizard...", "", "Run the Getting Started wizard", false);
+        row("&Help", "&User Guide", "F1", "Open the User Guide", false);
+        row("&Help", "&FAQ", "", "Frequently asked questions", false);
+        row("&Help", "&Troubleshooting", "", "Troubleshooting common issues", false);
+        row("&Help", "What's &New...", "", "See what's new in this version", false);
+        row("&Help", "&About", "", "About Non-Profit Brevlon", true);
+    }
+    void menus() {
+        QFETCH(QString, menu);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, tip);
+        QFETCH(bool, enabled);
+        open_window();
+        QStringList order;
+        for (QAction* m : window_->menuBar()->actions())
+            order << m->text();
+        QCOMPARE(order, (QStringList{"&File", "&Edit", "&View", "&Campaign", "&Tools", "&Help"}));
+        QAction* action = menu_action(menu, text);
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(action->statusTip(), tip);
+        QCOMPARE(action->isEnabled(), enabled);
+    }
+
+    void navigation_colours_follow_the_theme() {
+        open_window();
+        ThemeManager& themes = get_theme_manager();
+        const ThemeMode original = themes.get_theme();
+        test::LogCapture logs;
+        const QList<std::pair<ThemeMode, const char*>> steps{
+            {ThemeMode::LIGHT, "#ecf0f1"}, {ThemeMode::DARK, "#2c3e50"}, {ThemeMode::SYSTEM, "#2c3e50"}};
+        for (const auto& [mode, background] : steps) {
+            themes.apply_theme(mode);
+            QVERIFY2(window_->navigation()->styleSheet().contains(
+                         QStringLiteral("QFrame#navigation { background-color: %1;").arg(background)),
+                     qPrintable(theme_mode_value(mode)));
+        }
+        QVERIFY(logs.contains("Theme changed to: dark"));
+        QVERIFY(logs.contains("Theme changed to: system"));
+        themes.apply_theme(original);
+    }
+
+    void status_bar_counts() {
+        add("a@example.org", "A", true);
+        add("b@example.org", "B", true);
+        add("c@example.org", "C");
+        open_window();
+        QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: 3 total, 2 active"));
+        QCOMPARE(window_->subscriber_view()->model()->rowCount(), 3);
+    }
+
+    void add_subscriber_saves_and_reports() {
+        TagRepository(db_->session()).create_tag("donor");
+        db_->session().commit();
+        open_window();
+        test::ModalScript script;
+        script
+            .then([](QWidget* w) {
+                auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+                QVERIFY(dialog);
+                fill(dialog->form(), "  NEW.Person@Example.ORG ", " New Person ");
+                dialog->form()->tag_widget()->chips().front()->set_checked(true);
+                click_save(w);
+            })
+            .box();
+        window_->actions().add_subscriber->trigger();
+        QCOMPARE(script.titles, QStringList{"Success"});
+        QCOMPARE(script.texts, QStringList{"Subscriber 'new.person@example.org' added successfully!"});
+        const std::optional<Subscriber> saved = stored("new.person@example.org");
+        QVERIFY(saved);
+        QCOMPARE(saved->name(), QStringLiteral("New Person"));
+        QCOMPARE(saved->tags(), QStringLiteral("donor"));
+        QVERIFY(saved->has_consent());
+        QCOMPARE(status_text(), QStringLiteral("Subscriber added successfully"));
+        QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: 1 total, 1 active"));
+        QCOMPARE(window_->subscriber_view()->model()->rowCount(), 1);
+        QVERIFY(script.unexpected.isEmpty());
+    }
+
+    void add_subscriber_refusals() {
+        add("taken@example.org", "Taken");
+        open_window();
+        test::LogCapture logs;
+        test::ModalScript script;
+        QString duplicate_error;
+        script.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+            fill(dialog->form(), "TAKEN@example.org", "Someone");
+            click_save(w);
+            duplicate_error = dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
+            // Still open: now an opt-in date in the future, which the record refuses.
+            fill(dialog->form(), "fresh@example.org", "Fresh");
+            dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
+            click_save(w);
+        });
+        window_->add_subscriber();
+        QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
+        QVERIFY(script.titles.isEmpty()); // no success box
+        QVERIFY(script.unexpected.isEmpty());
+        QVERIFY(!stored("fresh@example.org"));
+        QVERIFY(logs.contains("Failed to add subscriber: Consent date cannot be in the future"));
+        QCOMPARE(status_text(), QStringLiteral("Error adding subscriber: Consent date cannot be in the future"));
+
+        // The session is usable again after the rollback.
+        test::ModalScript next;
+        next.then([](QWidget* w) {
+                fill(qobject_cast<AddSubscriberDialog*>(w)->form(), "fresh@example.org", "Fresh");
+                click_save(w);
+            })
+            .box();
+        window_->add_subscriber();
+        QVERIFY(stored("fresh@example.org"));
+        QCOMPARE(stored_count(), 2);
+    }
+
+    void edit_subscriber_keeps_unlisted_tags() {
+        TagRepository(db_->session()).create_tag("donor");
+        db_->session().commit();
+        const qint64 id = add("edit.me@example.org", "Old Name", true, "Donor,imported-2019");
+        open_window();
+        test::ModalScript script;
+        script
+            .then([](QWidget* w) {
+                auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+                QVERIFY(dialog);
+                SubscriberForm* form = dialog->form();
+                QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
+                QCOMPARE(form->tag_widget()->get_selected_tags(), QStringList{"donor"});
+                form->name_input()->setText("New Name");
+                click_save(w); // same address: passes the duplicate check
+            })
+            .box();
+        window_->subscriber_view()->select_row(0);
+        window_->subscriber_view()->edit_button()->click();
+        QCOMPARE(script.texts, QStringList{"Subscriber 'edit.me@example.org' updated successfully!"});
+        const std::optional<Subscriber> saved = stored("edit.me@example.org");
+        QCOMPARE(*saved->id(), id);
+        QCOMPARE(saved->name(), QStringLiteral("New Name"));
+        QCOMPARE(saved->get_tags(), (QStringList{"donor", "imported-2019"}));
+        QCOMPARE(status_text(), QStringLiteral("Subscriber updated successfully"));
+    }
+
+    void edit_subscriber_refusals_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("another subscriber's address") << "duplicate"
+                                                      << "Email already exists for another subscriber"
+                                                      << "";
+        QTest::newRow("deleted meanwhile") << "vanished"
+                                           << ""
+                                           << "Error: Subscriber not found";
+        QTest::newRow("future opt-in date") << "future"
+                                            << ""
+                                            << "Error updating subscriber: Consent date cannot be in the future";
+    }
+    void edit_subscriber_refusals() {
+        QFETCH(QString, change);
+        QFETCH(QString, error);
+        QFETCH(QString, status);
+        const qint64 id = add("one@example.org", "One", true);
+        add("two@example.org", "Two");
+        open_window();
+        test::LogCapture logs;
+        test::ModalScript script;
+        QString shown_error;
+        script.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+            SubscriberForm* form = dialog->form();
+            if (change == "duplicate")
+                form->email_input()->setText("TWO@Example.org");
+            if (change == "vanished") {
+                db_->session().execute("DELETE FROM subscribers WHERE id = ?", {id});
+                db_->session().commit();
+            }
+            if (change == "future")
+                form->date_input()->setDateTime(utc_now().addDays(1));
+            click_save(w);
+            shown_error = form->email_error()->isVisible() ? form->email_error()->text() : "";
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        window_->edit_subscriber(id);
+        QCOMPARE(shown_error, error);
+        QVERIFY(script.titles.isEmpty());
+        QCOMPARE(status_text(), status);
+        if (change == "vanished")
+            QVERIFY(logs.contains("Subscriber not found for update: id=" + QString::number(id)));
+        if (change != "vanished")
+            QCOMPARE(stored("one@example.org")->consent_given(), true);
+    }
+
+    void edit_of_a_missing_subscriber_opens_nothing() {
+        open_window();
+        test::ModalScript script;
+        window_->edit_subscriber(4242);
+        window_->delete_subscribers({4242});
+        window_->delete_subscribers({});
+        QTest::qWait(30);
+        QVERIFY(script.unexpected.isEmpty());
+    }
+
+    void unticking_consent_clears_the_date() {
+        const qint64 id = add("c@example.org", "C", true);
+        open_window();
+        test::ModalScript script;
+        script
+            .then([](QWidget* w) {
+                qobject_cast<EditSubscriberDialog*>(w)->form()->consent_box()->setChecked(false);
+                click_save(w);
+            })
+            .box();
+        window_->edit_subscriber(id);
+        const std::optional<Subscriber> saved = stored("c@example.org");
+        QVERIFY(!saved->consent_given());
+        QVERIFY(!saved->consent_date());
+        QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: 1 total, 0 active"));
+    }
+
+    void delete_subscribers_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << "Deleted 1 subscriber";
+        QTest::newRow("two") << 2 << "Deleted 2 subscribers";
+    }
+    void delete_subscribers() {
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        QList<qint64> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << add(QStringLiteral("d%1@example.org").arg(i), "D");
+        open_window();
+        test::ModalScript script;
+        QStringList listed;
+        script.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<DeleteSubscriberDialog*>(w);
+            QVERIFY(dialog);
+            for (int i = 0; i < dialog->address_list()->count(); ++i)
+                listed << dialog->address_list()->item(i)->text();
+            if (dialog->confirm_box())
+                dialog->confirm_box()->setChecked(true);
+            dialog->delete_button()->click();
+        });
+        window_->delete_subscribers(ids.mid(0, count));
+        QCOMPARE(listed.size(), count);
+        QCOMPARE(listed.front(), QStringLiteral("d0@example.org"));
+        QCOMPARE(stored_count(), 3 - count);
+        QCOMPARE(status_text(), message);
+        QCOMPARE(window_->subscriber_view()->model()->rowCount(), 3 - count);
+        QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: %1 total, 0 active").arg(3 - count));
+    }
+
+    void failed_delete_deletes_nothing() {
+        const qint64 first = add("keep1@example.org", "K");
+        const qint64 second = add("keep2@example.org", "K");
+        open_window();
+        // The second deletion fails inside the database; the first must be undone too.
+        window_->session().execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON subscribers "
+                                                  "WHEN OLD.id = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                       .arg(second));
+        test::LogCapture logs;
+        test::ModalScript script;
+        script.then([](QWidget* w) {
+            auto* dialog = qobject_cast<DeleteSubscriberDialog*>(w);
+            dialog->confirm_box()->setChecked(true);
+            dialog->delete_button()->click();
+        });
+        window_->delete_subscribers({first, second});
+        QVERIFY(logs.contains("Failed to delete subscribers: refused"));
+        QCOMPARE(stored_count(), 2);
+        QCOMPARE(window_->subscriber_view()->model()->rowCount(), 2);
+    }
+
+    void manage_tags_and_about() {
+        open_window();
+        test::ModalScript script;
+        script.then([](QWidget* w) {
+            QVERIFY(qobject_cast<ManageTagsDialog*>(w));
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        script.box();
+        window_->actions().manage_tags->trigger();
+        window_->actions().about->trigger();
+        QCOMPARE(script.titles, QStringList{"About Non-Profit Brevlon"});
+        const QString about = script.texts.front();
+        QVERIFY(about.contains("<h2>Non-Profit Brevlon</h2>"));
+        QVERIFY(about.contains("<p>Version 1.0.0</p>"));
+        QVERIFY(about.contains("A free, privacy-first email marketing tool for nonprofits."));
+        QVERIFY(about.contains("All subscriber data is stored locally on your computer."));
+    }
+
+    void close_saves_geometry_and_closes_the_session() {
+        open_window();
+        window_->setGeometry(QRect(40, 50, scaled(1100), scaled(820)));
+        const QSize size = window_->size();
+        test::LogCapture logs;
+        QVERIFY(window_->close());
+        QVERIFY(!window_->session().is_open());
+        const QString all = logs.joined();
+        QVERIFY(all.indexOf("Database session closed") >= 0);
+        QVERIFY(all.indexOf("Database session closed") < all.indexOf("MainWindow closing"));
+        QVERIFY(get_settings_manager().stored_geometry_bytes("main_window"));
+        window_.reset();
+
+        MainWindow again;
+        QCOMPARE(again.size(), size);
+    }
+
+    void default_size_without_saved_geometry() {
+        MainWindow window;
+        QCOMPARE(window.size(), QSize(scaled(1280), scaled(800)));
+    }
+
+    void help_section_of_the_active_window() {
+        open_window();
+        QCOMPARE(MainWindow::help_section_for(window_.get()), QString());
+        QCOMPARE(MainWindow::help_section_for(nullptr), QString());
+        AddSubscriberDialog add(window_->session(), window_.get());
+        QCOMPARE(MainWindow::help_section_for(&add), QStringLiteral("add-subscribers"));
+        ManageTagsDialog tags(window_->session(), window_.get());
+        QCOMPARE(MainWindow::help_section_for(&tags), QStringLiteral("subscribers"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
