@@ -6,6 +6,7 @@
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
 #include "ui/SubscriberListView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -111,6 +112,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     SettingsManager& settings = get_settings_manager();
     settings.save_window_geometry(this, QString::fromLatin1(GEOMETRY_ID));
     settings.sync();
+    // A running IMAP test must not report into a closed window.
+    if (auto* settings_view = views_->findChild<SettingsView*>())
+        settings_view->cleanup();
     if (session_ && session_->is_open()) {
         try {
             session_->close();

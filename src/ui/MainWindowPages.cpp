@@ -5,6 +5,7 @@
 #include "ui/NavigationPanel.h"
 #include "ui/SubscriberListView.h"
 #include "ui/UnavailablePage.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QStackedWidget>
 
@@ -51,7 +52,7 @@ QWidget* MainWindow::create_analytics_page() {
 }
 
 QWidget* MainWindow::create_settings_page() {
-    return new UnavailablePage(QStringLiteral("Settings"), views_);
+    return new SettingsView(views_);
 }
 
 } // namespace brevlon

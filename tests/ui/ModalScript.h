@@ -18,7 +18,11 @@ class ModalScript : public QObject {
   public:
     using Step = std::function<void(QWidget*)>;
 
+    // Modal windows already open belong to the test itself and are left alone.
     ModalScript() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowModality() != Qt::NonModal)
+                handled_.append(w);
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start();

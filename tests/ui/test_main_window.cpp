@@ -16,6 +16,7 @@
 #include "ui/dialogs/ManageTagsDialog.h"
 #include "ui/dialogs/SubscriberForm.h"
 #include "ui/models/SubscriberTableModel.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/widgets/TagChip.h"
 #include "ui/widgets/TagSelectionWidget.h"
@@ -119,8 +120,9 @@ class TestMainWindow : public QObject {
         }
         QCOMPARE(nav->current_row(), MainWindow::VIEW_SUBSCRIBERS);
         QCOMPARE(window_->views()->currentWidget(), window_->subscriber_view());
-        for (int i = 1; i < 5; ++i)
+        for (int i = 1; i < 4; ++i)
             QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(i)));
+        QVERIFY(qobject_cast<SettingsView*>(window_->views()->widget(MainWindow::VIEW_SETTINGS)));
         QVERIFY(!window_->subscriber_view()->export_button()->isEnabled());
 
         nav->list()->setCurrentRow(MainWindow::VIEW_ANALYTICS);

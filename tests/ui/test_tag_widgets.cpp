@@ -127,8 +127,10 @@ class TestTagWidgets : public QObject {
         widget.set_selected_tags({"NEWS", "unknown"});
         QCOMPARE(widget.get_selected_tags(), QStringList{"news"});
         QCOMPARE(changed.count(), 0);
-        widget.chips().back()->set_checked(true);
-        QCOMPARE(changed.last().front().toStringList(), (QStringList{"news", "Volunteer"}));
+        QCOMPARE(widget.chips().front()->tag_name(), QStringLiteral("Volunteer")); // capitals sort first
+        widget.chips().front()->set_checked(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().front().toStringList(), (QStringList{"Volunteer", "news"}));
         widget.clear_selection();
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last().front().toStringList(), QStringList());
