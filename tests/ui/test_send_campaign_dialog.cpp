@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "models/Campaign.h"
 #include "models/Subscriber.h"
 #include "repositories/CampaignRepository.h"
@@ -18,20 +19,17 @@
 #include "ui/dialogs/SendProgressPage.h"
 #include "ui/dialogs/SendResultPage.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -40,40 +38,6 @@ using namespace brevlon;
 using test::TestPeers;
 
 namespace {
-
-// Answers the message boxes that open, in order, and keeps their titles and
-// texts. A box beyond the given answers is answered No (or OK).
-class BoxAnswers : public QObject {
-  public:
-    explicit BoxAnswers(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
-        connect(&timer_, &QTimer::timeout, this, &BoxAnswers::poll);
-        timer_.start(5);
-    }
-
-    QStringList titles;
-    QStringList texts;
-
-  private:
-    void poll() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || answered_.contains(box))
-                continue;
-            answered_ << box;
-            titles << box->windowTitle();
-            texts << box->text();
-            const QMessageBox::StandardButton answer = answers_.isEmpty() ? QMessageBox::No : answers_.takeFirst();
-            QAbstractButton* button = box->button(answer);
-            if (!button)
-                button = box->button(QMessageBox::Ok);
-            button->click();
-        }
-    }
-
-    QList<QMessageBox::StandardButton> answers_;
-    QList<QPointer<QMessageBox>> answered_;
-    QTimer timer_;
-};
 
 // The HTML part and the subject of a message as the SMTP peer received it.
 QByteArray html_part(const QByteArray& raw) {
@@ -144,7 +108,8 @@ class TestSendCampaignDialog : public QObject {
 
     // Confirms the send and waits for the result page.
     static void send_and_wait(SendCampaignDialog& d) {
-        BoxAnswers answers({QMessageBox::Yes});
+        test::ModalScript answers;
+        answers.box(QMessageBox::Yes);
         d.start_send();
         QCOMPARE(answers.titles, QStringList{QStringLiteral("Confirm Send")});
         QTRY_COMPARE_WITH_TIMEOUT(d.pages()->currentIndex(), SendCampaignDialog::PAGE_RESULT, 20000);
@@ -223,7 +188,8 @@ class TestSendCampaignDialog : public QObject {
         subscribers(1250);
         auto d = dialog(c, 5000);
         QCOMPARE(d->confirmation_page()->count_label()->text(), QStringLiteral("1,250 recipients"));
-        BoxAnswers answers({QMessageBox::No});
+        test::ModalScript answers;
+        answers.box(QMessageBox::No);
         d->start_send();
         QCOMPARE(answers.texts.value(0),
                  QStringLiteral("Are you sure you want to send this campaign to 1,250 recipients?\n\n"
@@ -318,7 +284,8 @@ class TestSendCampaignDialog : public QObject {
         subscribers(2);
         SendCampaignDialog d(session(), c, with_sender ? sender : nullptr, nullptr);
         QSignalSpy completed(&d, &SendCampaignDialog::send_completed);
-        BoxAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+        test::ModalScript answers;
+        answers.box(QMessageBox::Yes).box(QMessageBox::Ok);
         d.start_send();
         QCOMPARE(answers.titles, (QStringList{QStringLiteral("Confirm Send"), QStringLiteral("Configuration Error")}));
         QCOMPARE(answers.texts.last(),
@@ -338,7 +305,8 @@ class TestSendCampaignDialog : public QObject {
         session().commit();
         c = *CampaignRepository(session()).get_by_id(*c.id());
         auto d = dialog(c);
-        BoxAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+        test::ModalScript answers;
+        answers.box(QMessageBox::Yes).box(QMessageBox::Ok);
         d->start_send();
         QCOMPARE(answers.titles.value(1), QStringLiteral("Cannot Send Campaign"));
         QVERIFY(answers.texts.value(1).startsWith(QStringLiteral("Cannot transition from sent to sending")));
@@ -457,13 +425,15 @@ class TestSendCampaignDialog : public QObject {
         sender->hold();
         auto d = dialog(c);
         {
-            BoxAnswers answers({QMessageBox::Yes});
+            test::ModalScript answers;
+            answers.box(QMessageBox::Yes);
             d->start_send();
         }
         QVERIFY(d->is_sending());
         QVERIFY(sender->wait_for_sends(1));
         {
-            BoxAnswers answers({QMessageBox::Yes});
+            test::ModalScript answers;
+            answers.box(QMessageBox::Yes);
             d->stop_send();
             QCOMPARE(answers.titles, QStringList{QStringLiteral("Stop Sending")});
             QCOMPARE(
@@ -504,12 +474,14 @@ class TestSendCampaignDialog : public QObject {
         QSignalSpy completed(d.get(), &SendCampaignDialog::send_completed);
         d->show();
         {
-            BoxAnswers answers({QMessageBox::Yes});
+            test::ModalScript answers;
+            answers.box(QMessageBox::Yes);
             d->start_send();
         }
         QVERIFY(sender->wait_for_sends(1));
         {
-            BoxAnswers answers({QMessageBox::No});
+            test::ModalScript answers;
+            answers.box(QMessageBox::No);
             QTest::keyClick(d.get(), Qt::Key_Escape);
             QCOMPARE(answers.titles, QStringList{QStringLiteral("Cancel Send")});
             QCOMPARE(answers.texts.first(),
@@ -518,7 +490,8 @@ class TestSendCampaignDialog : public QObject {
         QVERIFY(d->isVisible());
         QVERIFY(d->is_sending());
         {
-            BoxAnswers answers({QMessageBox::Yes});
+            test::ModalScript answers;
+            answers.box(QMessageBox::Yes);
             QVERIFY(d->close());
             QCOMPARE(answers.titles, QStringList{QStringLiteral("Cancel Send")});
         }
@@ -541,7 +514,8 @@ class TestSendCampaignDialog : public QObject {
         sender->delay_ms = 25;
         auto d = dialog(c);
         {
-            BoxAnswers answers({QMessageBox::Yes});
+            test::ModalScript answers;
+            answers.box(QMessageBox::Yes);
             d->start_send();
         }
         QVERIFY(sender->wait_for_sends(1));
