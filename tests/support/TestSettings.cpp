@@ -1,6 +1,8 @@
 #include "support/TestSettings.h"
 
+#include "services/EndpointDefaults.h"
 #include "services/SettingsManager.h"
+#include "support/TestPeers.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -28,6 +30,13 @@ QString TestSettings::install() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder().path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
+        // Windows that test a connection on their own (the settings page
+        // does at start when a key is stored) must reach local peers only.
+        const TestPeers peers = TestPeers::from_env();
+        EndpointOverrides local;
+        local.sendgrid_base_url = peers.available() ? peers.api_base_url : QStringLiteral("http://127.0.0.1:9/v3");
+        local.ca_file = peers.available() ? peers.ca_path : QString();
+        EndpointDefaults::set(local);
         return true;
     }();
     Q_UNUSED(installed);

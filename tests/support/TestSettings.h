@@ -5,7 +5,9 @@
 namespace brevlon::test {
 
 // Points the application's settings store at a temporary folder for the rest
-// of the process, so tests never touch the real user's settings. Call
+// of the process, so tests never touch the real user's settings, and the
+// default provider endpoints at the local test peers (or at a closed local
+// port), so no window under test reaches a public service. Call
 // install() before anything reads the settings (the process-wide settings
 // manager keeps the file it opened first).
 class TestSettings {

@@ -4,6 +4,7 @@
 // the test, a credential store of the test's own, and widget look-ups.
 
 #include "services/CredentialStore.h"
+#include "services/EndpointDefaults.h"
 #include "services/SettingsManager.h"
 #include "support/FakeKeychainBackend.h"
 #include "support/TestPeers.h"
@@ -68,14 +69,11 @@ struct Machine {
     }
 };
 
-// Local endpoints only: the provider API fake when it runs, else a port
-// where nothing listens, so no test ever reaches the public service.
+// Local endpoints only (TestSettings::install() chose them), so no test
+// ever reaches the public service.
 inline EndpointOverrides local_endpoints() {
-    const TestPeers peers = TestPeers::from_env();
-    EndpointOverrides endpoints;
-    endpoints.sendgrid_base_url = peers.available() ? peers.api_base_url : QStringLiteral("http://127.0.0.1:9/v3");
-    endpoints.ca_file = peers.available() ? peers.ca_path : QString();
-    return endpoints;
+    TestSettings::install();
+    return EndpointDefaults::get();
 }
 
 // Widget look-ups by object name.

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
 #include "services/CredentialStore.h"
+#include "services/EndpointDefaults.h"
 #include "services/SettingsManager.h"
 #include "ui/components/CardSelectionGroup.h"
 #include "ui/settings/SettingsLabels.h"
@@ -32,7 +33,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.settings.settings
 const QRegularExpression
     SettingsView::EMAIL_REGEX(QStringLiteral("\\A[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\z"));
 
-SettingsView::SettingsView(QWidget* parent) : SettingsView(get_credential_store(), EndpointOverrides{}, parent) {}
+SettingsView::SettingsView(QWidget* parent) : SettingsView(get_credential_store(), EndpointDefaults::get(), parent) {}
 
 SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent)
     : QWidget(parent), credentials_(credentials), settings_(get_settings_manager()), theme_(get_theme_manager()),

@@ -46,7 +46,7 @@ class SettingsView : public QWidget {
     // Whole text must match.
     static const QRegularExpression EMAIL_REGEX;
 
-    // Over the process-wide credential store and the providers' public endpoints.
+    // Over the process-wide credential store and the default endpoints.
     explicit SettingsView(QWidget* parent = nullptr);
     // Tests give their own credential store and local endpoints.
     SettingsView(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent = nullptr);
