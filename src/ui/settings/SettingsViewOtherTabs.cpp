@@ -73,6 +73,8 @@ QWidget* SettingsView::build_sender_tab() {
     org_address_edit_ = new QPlainTextEdit(organization);
     org_address_edit_->setObjectName(QStringLiteral("org_address_edit"));
     org_address_edit_->setFixedHeight(scaled(100));
+    // A fixed height only: an expanding box would make its whole group grow with the page.
+    org_address_edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     org_address_edit_->setTabChangesFocus(true);
     org_address_edit_->setPlaceholderText(QStringLiteral("123 Main Street\nSuite 456\nAnytown, CA 90210"));
     org_address_edit_->setToolTip(QStringLiteral("Physical address required by CAN-SPAM for email compliance.\n"
@@ -129,6 +131,7 @@ QWidget* SettingsView::build_preferences_tab() {
 QGroupBox* SettingsView::build_accessibility_group() {
     auto* group = new QGroupBox(QStringLiteral("Accessibility"), this);
     auto* form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     font_size_spin_ = spin("font_size_spin", SettingsManager::MIN_FONT_SIZE, SettingsManager::MAX_FONT_SIZE,
                            SettingsManager::DEFAULT_FONT_SIZE, QStringLiteral(" pt"), group);
     font_size_spin_->setToolTip(QStringLiteral("Font size for the application (10-32 points)"));
@@ -151,6 +154,7 @@ QGroupBox* SettingsView::build_accessibility_group() {
 QGroupBox* SettingsView::build_email_defaults_group() {
     auto* group = new QGroupBox(QStringLiteral("Email Defaults"), this);
     auto* form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     batch_size_spin_ = spin("batch_size_spin", SettingsManager::MIN_BATCH_SIZE, SettingsManager::MAX_BATCH_SIZE,
                             SettingsManager::DEFAULT_BATCH_SIZE, QStringLiteral(" emails"), group);
     form->addRow(QStringLiteral("Batch Size:"), batch_size_spin_);
@@ -167,7 +171,8 @@ QGroupBox* SettingsView::build_email_defaults_group() {
 }
 
 QGroupBox* SettingsView::build_privacy_group() {
-    auto* group = new QGroupBox(QStringLiteral("Privacy & Compliance"), this);
+    // "&&" shows one ampersand; a single one would mark a keyboard shortcut.
+    auto* group = new QGroupBox(QStringLiteral("Privacy && Compliance"), this);
     auto* layout = new QVBoxLayout(group);
     unsubscribe_link_check_ = check("unsubscribe_link_check", QStringLiteral("Add unsubscribe link to all emails"),
                                     QStringLiteral("Required for CAN-SPAM/GDPR compliance - always enabled"), group);
