@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "database/Database.h"
+#include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
@@ -24,6 +25,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.main_window"));
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     session_ = Database::get_session();
     subscribers_ = std::make_unique<SubscriberRepository>(*session_);
+    campaigns_ = std::make_unique<CampaignRepository>(*session_);
 
     setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
     setMinimumSize(scaled(1024), scaled(768));

@@ -16,6 +16,9 @@ class QStackedWidget;
 
 namespace brevlon {
 
+class CampaignListView;
+class CampaignRepository;
+class EmailProvider;
 class NavigationPanel;
 class Session;
 class SubscriberListView;
@@ -54,6 +57,18 @@ class MainWindow : public QMainWindow {
     void manage_tags();
     void show_about();
 
+    // Campaign commands (MainWindowCampaignHandlers.cpp).
+    void new_campaign();
+    void edit_campaign(qint64 id);
+    void send_campaign(qint64 id);
+    void campaign_deleted(qint64 id);
+    // Opens the send dialog for a stored campaign with the configured
+    // provider's sender (none when it is not configured, and the dialog then
+    // refuses); true when the send completed with success.
+    bool open_send_dialog(qint64 campaign_id, QWidget* parent);
+    // The provider sends go through; the process-wide one unless set.
+    void set_email_provider(std::shared_ptr<EmailProvider> provider) { email_provider_ = std::move(provider); }
+
     // The guide section of a window's help context; empty for the top of the guide.
     static QString help_section_for(const QWidget* window);
     void show_user_guide(const QString& section = QString());
@@ -63,6 +78,7 @@ class MainWindow : public QMainWindow {
     NavigationPanel* navigation() const { return navigation_; }
     QStackedWidget* views() const { return views_; }
     SubscriberListView* subscriber_view() const { return subscriber_view_; }
+    CampaignListView* campaign_view() const { return campaign_view_; }
     QLabel* count_label() const { return count_label_; }
 
   protected:
@@ -92,11 +108,14 @@ class MainWindow : public QMainWindow {
 
     std::unique_ptr<Session> session_;
     std::unique_ptr<SubscriberRepository> subscribers_;
+    std::unique_ptr<CampaignRepository> campaigns_;
+    std::shared_ptr<EmailProvider> email_provider_;
     MainWindowActions actions_;
     QSplitter* splitter_ = nullptr;
     NavigationPanel* navigation_ = nullptr;
     QStackedWidget* views_ = nullptr;
     SubscriberListView* subscriber_view_ = nullptr;
+    CampaignListView* campaign_view_ = nullptr;
     QLabel* count_label_ = nullptr;
 };
 

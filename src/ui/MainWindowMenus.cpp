@@ -60,6 +60,7 @@ void MainWindow::build_menus() {
     a.new_campaign =
         add_action(campaign, QStringLiteral("&New Campaign..."), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
                    QStringLiteral("Create a new email campaign"));
+    connect(a.new_campaign, &QAction::triggered, this, &MainWindow::new_campaign);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     a.process_unsubscribes =
@@ -90,9 +91,9 @@ void MainWindow::build_menus() {
     a.about = add_action(help, QStringLiteral("&About"), QKeySequence(), QStringLiteral("About Non-Profit Brevlon"));
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about);
 
-    // Not offered yet: CSV import and export, campaigns, unsubscribe
+    // Not offered yet: CSV import and export, unsubscribe
     // processing, the getting-started wizard, the user guide and release notes.
-    for (QAction* pending : {a.import_subscribers, a.export_subscribers, a.new_campaign, a.process_unsubscribes,
+    for (QAction* pending : {a.import_subscribers, a.export_subscribers, a.process_unsubscribes,
                              a.getting_started, a.user_guide, a.faq, a.troubleshooting, a.whats_new})
         pending->setEnabled(false);
 }

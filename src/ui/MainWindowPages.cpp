@@ -6,6 +6,7 @@
 #include "ui/SubscriberListView.h"
 #include "ui/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/campaigns/CampaignListView.h"
 
 #include <QStackedWidget>
 
@@ -40,7 +41,12 @@ QWidget* MainWindow::create_subscriber_page() {
 }
 
 QWidget* MainWindow::create_campaign_page() {
-    return new UnavailablePage(QStringLiteral("Campaigns"), views_);
+    campaign_view_ = new CampaignListView(*session_, views_);
+    connect(campaign_view_, &CampaignListView::create_requested, this, &MainWindow::new_campaign);
+    connect(campaign_view_, &CampaignListView::edit_requested, this, &MainWindow::edit_campaign);
+    connect(campaign_view_, &CampaignListView::send_requested, this, &MainWindow::send_campaign);
+    connect(campaign_view_, &CampaignListView::delete_requested, this, &MainWindow::campaign_deleted);
+    return campaign_view_;
 }
 
 QWidget* MainWindow::create_segment_page() {

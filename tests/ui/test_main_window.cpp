@@ -10,6 +10,7 @@
 #include "ui/NavigationPanel.h"
 #include "ui/SubscriberListView.h"
 #include "ui/UnavailablePage.h"
+#include "ui/campaigns/CampaignListView.h"
 #include "ui/dialogs/AddSubscriberDialog.h"
 #include "ui/dialogs/DeleteSubscriberDialog.h"
 #include "ui/dialogs/EditSubscriberDialog.h"
@@ -120,7 +121,8 @@ class TestMainWindow : public QObject {
         }
         QCOMPARE(nav->current_row(), MainWindow::VIEW_SUBSCRIBERS);
         QCOMPARE(window_->views()->currentWidget(), window_->subscriber_view());
-        for (int i = 1; i < 4; ++i)
+        QCOMPARE(window_->views()->widget(MainWindow::VIEW_CAMPAIGNS), window_->campaign_view());
+        for (int i = 2; i < 4; ++i)
             QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(i)));
         QVERIFY(qobject_cast<SettingsView*>(window_->views()->widget(MainWindow::VIEW_SETTINGS)));
         QVERIFY(!window_->subscriber_view()->export_button()->isEnabled());
@@ -154,7 +156,7 @@ class TestMainWindow : public QObject {
         row("&View", "Se&gments", "Ctrl+3", "", true);
         row("&View", "&Analytics", "Ctrl+4", "", true);
         row("&View", "S&ettings", "Ctrl+,", "", true);
-        row("&Campaign", "&New Campaign...", "Ctrl+Shift+N", "Create a new email campaign", false);
+        row("&Campaign", "&New Campaign...", "Ctrl+Shift+N", "Create a new email campaign", true);
         row("&Tools", "Process &Unsubscribe Requests...", "",
             "Process email-based unsubscribe requests and update consent status", false);
         row("&Tools", "Manage &Tags...", "", "Manage subscriber tags", true);

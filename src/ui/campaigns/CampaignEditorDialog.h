@@ -1,0 +1,127 @@
+#pragma once
+
+#include "models/Campaign.h"
+#include "ui/mixins/WithGeometryPersistence.h"
+
+#include <QDialog>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace brevlon {
+
+class CampaignRepository;
+class EmailPreviewPanel;
+class RawHtmlEditor;
+class RecipientChooser;
+class SegmentRepository;
+class Session;
+class SubscriberRepository;
+class TemplateGalleryWidget;
+class TokenEditorWidget;
+struct CampaignForm;
+
+// Creates or edits a campaign: a built-in template chosen in the gallery,
+// its content tokens filled in, name, subject, sender and recipients, with a
+// live preview. Every save action stores the campaign as a draft and commits
+// before anything else opens.
+//
+// Split by concern: CampaignEditorDialog.cpp (layout), CampaignEditorContent.cpp
+// (template choice, loading, preview), CampaignEditorSave.cpp (checks and saving).
+class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
+    Q_OBJECT
+
+  public:
+    // Opens the send dialog for a stored campaign and returns whether the
+    // send completed with success. The main window provides it.
+    using SendLauncher = std::function<bool(qint64 campaign_id, QWidget* parent)>;
+
+    // Scheduling is not offered by this version: the Schedule button stays disabled.
+    static constexpr bool SCHEDULING_AVAILABLE = false;
+
+    CampaignEditorDialog(Session& session, const std::optional<Campaign>& campaign = std::nullopt,
+                         QWidget* parent = nullptr);
+    ~CampaignEditorDialog() override;
+
+    QString geometry_id() const override { return QStringLiteral("campaign_editor"); }
+    QSize geometry_default_size() const override { return QSize(1200, 800); }
+
+    void set_send_launcher(SendLauncher launcher) { send_launcher_ = std::move(launcher); }
+
+    // The buttons' actions. Each returns true when the campaign was stored.
+    bool save_as_draft();
+    bool send_now();
+    void refresh_preview();
+
+    // The stored campaign (after the first save, or the edited one).
+    const std::optional<Campaign>& campaign() const { return campaign_; }
+    const std::optional<QVariantMap>& selected_template() const { return selected_template_; }
+
+    TemplateGalleryWidget* gallery() const { return gallery_; }
+    TokenEditorWidget* token_editor() const { return token_editor_; }
+    RawHtmlEditor* raw_editor() const { return raw_editor_; }
+    RecipientChooser* recipients() const { return recipients_; }
+    EmailPreviewPanel* preview_panel() const { return preview_panel_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QLineEdit* name_edit() const { return name_edit_; }
+    QLineEdit* subject_edit() const { return subject_edit_; }
+    QLineEdit* from_name_edit() const { return from_name_edit_; }
+    QLineEdit* from_email_edit() const { return from_email_edit_; }
+    QPushButton* save_button() const { return save_button_; }
+    QPushButton* schedule_button() const { return schedule_button_; }
+    QPushButton* send_button() const { return send_button_; }
+
+  signals:
+    void campaign_saved(qint64 campaign_id);
+
+  private:
+    // CampaignEditorDialog.cpp
+    QWidget* build_top_line(const QString& title);
+    QWidget* build_details_tab();
+
+    // CampaignEditorContent.cpp
+    void on_template_selected(const QVariantMap& tmpl);
+    void on_template_confirmed(const QVariantMap& tmpl);
+    void on_preview_requested(const QVariantMap& tmpl);
+    void load_campaign(const Campaign& campaign);
+    bool restore_editor_state(const Campaign& campaign);
+    // The subject that saving would store (content tokens filled).
+    QString effective_subject() const;
+
+    // CampaignEditorSave.cpp
+    CampaignForm form() const;
+    QString body_to_store() const;
+    QString content_data_to_store() const;
+    // Writes and commits; on failure rolls back, tells the user and gives nothing.
+    std::optional<qint64> write_campaign();
+
+    Session& session_;
+    std::unique_ptr<CampaignRepository> campaigns_;
+    std::unique_ptr<SubscriberRepository> subscribers_;
+    std::unique_ptr<SegmentRepository> segments_;
+    std::optional<Campaign> campaign_;
+    std::optional<QVariantMap> selected_template_;
+    SendLauncher send_launcher_;
+
+    QTabWidget* tabs_ = nullptr;
+    TemplateGalleryWidget* gallery_ = nullptr;
+    QLineEdit* name_edit_ = nullptr;
+    QLineEdit* subject_edit_ = nullptr;
+    QLineEdit* from_name_edit_ = nullptr;
+    QLineEdit* from_email_edit_ = nullptr;
+    TokenEditorWidget* token_editor_ = nullptr;
+    RawHtmlEditor* raw_editor_ = nullptr;
+    RecipientChooser* recipients_ = nullptr;
+    EmailPreviewPanel* preview_panel_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+    QPushButton* schedule_button_ = nullptr;
+    QPushButton* send_button_ = nullptr;
+};
+
+} // namespace brevlon
