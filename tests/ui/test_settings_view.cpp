@@ -2,6 +2,7 @@
 #include "database/Session.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/EmailProvider.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 #include "ui/theme/ThemeManager.h"
@@ -539,7 +540,10 @@ class TestSettingsView : public QObject {
         page.spin("rate_limit_spin")->setValue(5);
         page.spin("retry_spin")->setValue(0);
         page.spin("daily_limit_spin")->setValue(2500);
+        const std::shared_ptr<EmailProvider> before = get_email_provider();
         page.click("save_button");
+        // The next send builds its sender from the saved settings.
+        QVERIFY(get_email_provider() != before);
         QSettings file = stored();
         QCOMPARE(file.value(QStringLiteral("email/batch_size")).toInt(), 200);
         QCOMPARE(file.value(QStringLiteral("email/rate_limit")).toInt(), 5);

@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "services/AllDataExporter.h"
 #include "services/CredentialStore.h"
+#include "services/EmailProvider.h"
 #include "services/SendGridProvider.h"
 #include "services/SettingsManager.h"
 #include "services/imap/ImapConnectionTester.h"
@@ -263,12 +264,16 @@ void SettingsView::save_settings() {
     settings_.set_auto_unsubscribe(true);
     settings_.set_track_opens(stored_tracking_value(track_opens_check_, track_opens_wish_));
     settings_.set_track_clicks(stored_tracking_value(track_clicks_check_, track_clicks_wish_));
-    // Also applies the new limit to the provider's running rate limiter.
-    get_sendgrid_provider()->set_daily_limit(daily_limit_spin_->value());
+    settings_.set_daily_limit(daily_limit_spin_->value());
 
     settings_.sync();
     // A failed write moves the credential store to memory for good.
     update_storage_badge();
+    // The providers keep the senders they built; dropping them makes the
+    // next send use what was just saved (today's send counts are kept in
+    // the settings and survive this).
+    reset_email_provider();
+    reset_sendgrid_provider();
     logger.info(QStringLiteral("Sender info saved: org=%1, address=%2, from=%3 <%4>, unsub=%5")
                     .arg(org_name, org_address.left(50), sender_name, sender_email, unsubscribe_email));
 
