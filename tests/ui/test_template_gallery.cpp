@@ -255,6 +255,12 @@ class TestTemplateGallery : public QObject {
         image.save(&buffer, "PNG");
         const QUrl data(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
         QCOMPARE(browser.loadResource(QTextDocument::ImageResource, data).value<QImage>().size(), QSize(2, 2));
+
+        // A link inside the mail never replaces the mail being previewed.
+        browser.setHtml(QStringLiteral("<p>Mail text</p><a href=\"other.html\">x</a><a name=\"end\"></a>"));
+        emit browser.anchorClicked(QUrl(QStringLiteral("other.html")));
+        emit browser.anchorClicked(QUrl(QStringLiteral("#end")));
+        QVERIFY(browser.toPlainText().startsWith(QStringLiteral("Mail text")));
     }
 };
 

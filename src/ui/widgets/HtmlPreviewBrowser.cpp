@@ -1,13 +1,23 @@
 #include "ui/widgets/HtmlPreviewBrowser.h"
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QUrl>
 
 namespace brevlon {
 
 HtmlPreviewBrowser::HtmlPreviewBrowser(QWidget* parent) : QTextBrowser(parent) {
-    setOpenExternalLinks(true);
-    setOpenLinks(true);
+    // The preview never navigates away from the mail it shows.
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &HtmlPreviewBrowser::follow_link);
+}
+
+void HtmlPreviewBrowser::follow_link(const QUrl& link) {
+    const QString scheme = link.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        QDesktopServices::openUrl(link);
+    else if (link.isRelative() && link.path().isEmpty() && link.hasFragment())
+        scrollToAnchor(link.fragment());
 }
 
 QVariant HtmlPreviewBrowser::loadResource(int type, const QUrl& name) {

@@ -14,6 +14,10 @@ class HtmlPreviewBrowser : public QTextBrowser {
     explicit HtmlPreviewBrowser(QWidget* parent = nullptr);
 
     QVariant loadResource(int type, const QUrl& name) override;
+
+  private:
+    // Web and mail links go to the system's handlers; "#anchor" links scroll.
+    void follow_link(const QUrl& link);
 };
 
 } // namespace brevlon

@@ -124,8 +124,10 @@ void TemplateGalleryWidget::apply_filter() {
 }
 
 void TemplateGalleryWidget::rebuild_grid() {
-    for (TemplateCard* card : cards_)
+    for (TemplateCard* card : cards_) {
+        card->hide();
         card->deleteLater();
+    }
     cards_.clear();
     while (QLayoutItem* item = grid_->takeAt(0))
         delete item;
