@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
+
 namespace brevlon::test {
 
 class ScriptedSettingsView : public SettingsView {
@@ -109,4 +111,28 @@ struct Page {
     }
 };
 
+// One page over a keyring of its own; open_view() builds a fresh page (and
+// credential store) as a new process would.
+struct ViewFixture {
+    Machine machine;
+    std::unique_ptr<CredentialStore> store;
+    std::unique_ptr<ScriptedSettingsView> view;
+
+    Page open_view() {
+        view.reset();
+        store = machine.open_store();
+        view = std::make_unique<ScriptedSettingsView>(*store, local_endpoints());
+        return Page(*view);
+    }
+    void close_view() {
+        view.reset();
+        store.reset();
+    }
+};
+
+// A change made to the page, for tables of cases.
+using Edit = std::function<void(Page&)>;
+
 } // namespace brevlon::test
+
+Q_DECLARE_METATYPE(brevlon::test::Edit)

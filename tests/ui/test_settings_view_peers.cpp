@@ -8,20 +8,10 @@
 using namespace brevlon;
 using namespace brevlon::test;
 
-class TestSettingsViewPeers : public QObject {
+class TestSettingsViewPeers : public QObject, ViewFixture {
     Q_OBJECT
 
     TestPeers peers = TestPeers::from_env();
-    Machine machine;
-    std::unique_ptr<CredentialStore> store;
-    std::unique_ptr<ScriptedSettingsView> view;
-
-    Page open_view() {
-        view.reset();
-        store = machine.open_store();
-        view = std::make_unique<ScriptedSettingsView>(*store, local_endpoints());
-        return Page(*view);
-    }
 
     void store_key(const QString& key) {
         machine.state->entries.insert(QStringLiteral("NonProfitBrevlon/sendgrid_api_key"), key);
@@ -55,10 +45,7 @@ class TestSettingsViewPeers : public QObject {
         machine = Machine();
     }
 
-    void cleanup() {
-        view.reset();
-        store.reset();
-    }
+    void cleanup() { close_view(); }
 
     void stored_key_is_tested_at_start_data() {
         QTest::addColumn<QString>("key_switch"); // "" for the plain key
