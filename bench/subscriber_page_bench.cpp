@@ -65,7 +65,7 @@ static int run(const QString& path) {
     bench::print_header();
     for (const Case& c : cases) {
         qint64 total = 0;
-        const double app = bench::time_ms([&] { total = query.load(c.page, size, c.search).total; }, 5);
+        const double app = bench::time_ms([&] { total = query.load(c.page, size, c.search).total; }, c.fast ? 25 : 5);
         const QString sql = shell_sql(query);
         const double shell = c.fast ? bench::shell_ms_repeated(path, sql, 500) : bench::shell_ms(path, sql, 5);
         bench::print_row(c.name, app, shell);
