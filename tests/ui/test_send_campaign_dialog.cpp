@@ -9,6 +9,7 @@
 #include "services/sendgrid/EmailSender.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/smtp/SMTPSender.h"
+#include "support/MailText.h"
 #include "support/RecordingSender.h"
 #include "support/SegmentFixture.h"
 #include "support/TestDatabase.h"
@@ -36,32 +37,6 @@
 
 using namespace brevlon;
 using test::TestPeers;
-
-namespace {
-
-// The HTML part and the subject of a message as the SMTP peer received it.
-QByteArray html_part(const QByteArray& raw) {
-    const qsizetype type = raw.indexOf("Content-Type: text/html");
-    if (type < 0)
-        return {};
-    const qsizetype body = raw.indexOf("\r\n\r\n", type) + 4;
-    const qsizetype end = raw.indexOf("\r\n--", body);
-    return QByteArray::fromBase64(raw.mid(body, end - body).replace("\r\n", ""));
-}
-
-QString subject_of(const QByteArray& raw) {
-    const qsizetype start = raw.indexOf("\r\nSubject: ") + 11;
-    QByteArray value = raw.mid(start, raw.indexOf("\r\n", start) - start);
-    const QList<QByteArray> parts = value.split('?');
-    if (value.startsWith("=?") && parts.size() >= 5) {
-        if (parts.at(2).toUpper() == "B")
-            return QString::fromUtf8(QByteArray::fromBase64(parts.at(3)));
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(parts.at(3)).replace('_', ' '), '='));
-    }
-    return QString::fromUtf8(value);
-}
-
-} // namespace
 
 class TestSendCampaignDialog : public QObject {
     Q_OBJECT
@@ -559,8 +534,8 @@ class TestSendCampaignDialog : public QObject {
             const QList<test::SpooledMail> mails = peers.smtp_messages(since, addresses.at(i));
             QCOMPARE(mails.size(), 1);
             const QString first_name = names.at(i).split(u' ').first();
-            QCOMPARE(subject_of(mails.first().raw), QStringLiteral("Hello ") + first_name);
-            const QString html = QString::fromUtf8(html_part(mails.first().raw));
+            QCOMPARE(test::MailText::subject(mails.first().raw), QStringLiteral("Hello ") + first_name);
+            const QString html = test::MailText::html_part(mails.first().raw);
             QVERIFY2(html.contains(QStringLiteral("Dear %1,").arg(first_name)), qPrintable(html));
             QVERIFY(html.contains(QStringLiteral("Sent to ") + addresses.at(i)));
             QVERIFY(html.contains(QStringLiteral("mailto:news@example.org?subject=Unsubscribe%20Request&amp;body=")) ||
