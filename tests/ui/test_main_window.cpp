@@ -244,28 +244,31 @@ class TestMainWindow : public QObject {
         add("taken@example.org", "Taken");
         open_window();
         test::LogCapture logs;
-        test::ModalScript script;
         QString duplicate_error;
-        script.then([&](QWidget* w) {
-            auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
-            fill(dialog->form(), "TAKEN@example.org", "Someone");
-            click_save(w);
-            duplicate_error = dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
-            // Still open: now an opt-in date in the future, which the record refuses.
-            fill(dialog->form(), "fresh@example.org", "Fresh");
-            dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
-            click_save(w);
-        });
-        window_->add_subscriber();
-        QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
-        QVERIFY(script.titles.isEmpty()); // no success box
-        QVERIFY(script.unexpected.isEmpty());
+        {
+            // Scoped: a script still alive would also answer the next dialog.
+            test::ModalScript script;
+            script.then([&](QWidget* w) {
+                auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+                fill(dialog->form(), "TAKEN@example.org", "Someone");
+                click_save(w);
+                duplicate_error =
+                    dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
+                // Still open: now an opt-in date in the future, which the record refuses.
+                fill(dialog->form(), "fresh@example.org", "Fresh");
+                dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
+                click_save(w);
+            });
+            window_->add_subscriber();
+            QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
+            QVERIFY(script.titles.isEmpty()); // no success box
+            QVERIFY(script.unexpected.isEmpty());
+        }
         QVERIFY(!stored("fresh@example.org"));
         QVERIFY(logs.contains("Failed to add subscriber: Consent date cannot be in the future"));
         QCOMPARE(status_text(), QStringLiteral("Error adding subscriber: Consent date cannot be in the future"));
 
         // The session is usable again after the rollback.
-        QSKIP("Adding again after a refused opt-in date stores nothing in a clean-clone run; under investigation");
         test::ModalScript next;
         next.then([](QWidget* w) {
                 fill(qobject_cast<AddSubscriberDialog*>(w)->form(), "fresh@example.org", "Fresh");
