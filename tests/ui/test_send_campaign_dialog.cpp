@@ -361,17 +361,18 @@ class TestSendCampaignDialog : public QObject {
     }
 
     // 30 sends left and 80 recipients: 30 go out, the result names the limit,
-    // 50 stay queued and the campaign counts as sent.
+    // 50 stay queued and the campaign stays open for Retry Send.
     void daily_limit_during_the_send() {
         const Campaign c = campaign();
         subscribers(80);
         auto d = dialog(c, 30);
         send_and_wait(*d);
         QCOMPARE(d->result()->sent, 30);
-        QCOMPARE(d->result_page()->error_lines().last(),
-                 QStringLiteral("Daily rate limit reached. 50 emails remaining."));
+        QCOMPARE(d->result_page()->error_lines().mid(d->result_page()->error_lines().size() - 2),
+                 (QStringList{QStringLiteral("Daily rate limit reached. 50 emails remaining."),
+                              QStringLiteral("50 emails remain queued. Use Retry Send to send them.")}));
         QCOMPARE(stats(*c.id()).value("queued"), 50);
-        QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
         QCOMPARE(sender->recipients().size(), 30);
     }
 
@@ -422,17 +423,17 @@ class TestSendCampaignDialog : public QObject {
         sender->release();
         QTRY_COMPARE_WITH_TIMEOUT(d->pages()->currentIndex(), SendCampaignDialog::PAGE_RESULT, 10000);
         QCOMPARE(d->result()->sent, 1);
-        QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
         QCOMPARE(stats(*c.id()).value("queued"), 7);
+        // Still owed mail: the campaign stays resendable instead of final.
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
+        QVERIFY(d->progress_page()->activity_log()->toPlainText().endsWith(
+            QStringLiteral("7 emails remain queued. Use Retry Send to send them.")));
 
-        // Set back to a sendable state, as a user's resend would.
         c = *CampaignRepository(session()).get_by_id(*c.id());
-        c.set_status(CampaignStatus::DRAFT);
-        CampaignRepository(session()).update(c);
-        session().commit();
         auto again = dialog(c);
         send_and_wait(*again);
         QCOMPARE(again->result()->sent, 7);
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
         const QStringList all = sender->recipients();
         QCOMPARE(all.size(), 8);
         QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), 8);
@@ -478,7 +479,7 @@ class TestSendCampaignDialog : public QObject {
         const int sent = d->result()->sent;
         QVERIFY(sent >= 1 && sent < 40);
         QCOMPARE(stats(*c.id()).value("queued"), 40 - sent);
-        QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
     }
 
     // A dialog destroyed mid-send stops its worker first and still records
@@ -499,7 +500,7 @@ class TestSendCampaignDialog : public QObject {
         const int sent = static_cast<int>(sender->recipients().size());
         QVERIFY(sent < 40);
         QCOMPARE(stats(*c.id()).value("queued") + stats(*c.id()).value("sent"), 40);
-        QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
     }
 
     // Through the local SMTP peer: every recipient's own tokens and

@@ -2,6 +2,7 @@
 
 #include "database/Session.h"
 #include "repositories/CampaignRepository.h"
+#include "repositories/DeliveryLogRepository.h"
 #include "services/RecipientResolver.h"
 #include "services/SendProgress.h"
 #include "services/SendWorker.h"
@@ -78,7 +79,7 @@ SendCampaignDialog::~SendCampaignDialog() {
     thread_->quit();
     thread_->wait();
     if (worker_->has_ended() && session_.is_open())
-        mark_campaign(worker_->final_result() && worker_->final_result()->sent > 0);
+        mark_campaign(worker_->final_result() && worker_->final_result()->sent > 0 && queued_deliveries() == 0);
     worker_.reset();
     thread_.reset();
 }
@@ -253,8 +254,18 @@ void SendCampaignDialog::cancel_and_wait() {
     conclude(result, failed_outright);
 }
 
-void SendCampaignDialog::conclude(const BatchResult& result, bool failed_outright) {
-    mark_campaign(!failed_outright && result.sent > 0);
+void SendCampaignDialog::conclude(const BatchResult& outcome, bool failed_outright) {
+    BatchResult result = outcome;
+    // A stopped or rate-limited run leaves deliveries queued. "sent" is final,
+    // so marking it sent would strand them; "failed" keeps Retry Send open,
+    // and the next run mails only those still owed.
+    const qint64 queued = failed_outright ? 0 : queued_deliveries();
+    if (queued > 0) {
+        const QString note = QStringLiteral("%1 emails remain queued. Use Retry Send to send them.").arg(queued);
+        result.errors << note;
+        progress_->log(note);
+    }
+    mark_campaign(!failed_outright && result.sent > 0 && queued == 0);
     result_ = result;
     result_page_->show_result(result, failed_outright);
     pages_->setCurrentIndex(PAGE_RESULT);
@@ -264,6 +275,17 @@ void SendCampaignDialog::conclude(const BatchResult& result, bool failed_outrigh
                     .arg(result.sent)
                     .arg(result.failed));
     emit send_completed(*campaign_.id(), success);
+}
+
+qint64 SendCampaignDialog::queued_deliveries() {
+    try {
+        return DeliveryLogRepository(session_).get_campaign_stats(*campaign_.id()).value(QStringLiteral("queued"));
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to count queued deliveries of campaign %1: %2")
+                         .arg(*campaign_.id())
+                         .arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
 }
 
 void SendCampaignDialog::mark_campaign(bool sent) {

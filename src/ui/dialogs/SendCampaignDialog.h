@@ -91,7 +91,8 @@ class SendCampaignDialog : public WithContextHelp<WithGeometryPersistence<QDialo
     // Cancels the worker and waits for its thread; the outcome is applied.
     void cancel_and_wait();
     void end_thread();
-    void conclude(const BatchResult& result, bool failed_outright);
+    void conclude(const BatchResult& outcome, bool failed_outright);
+    qint64 queued_deliveries();
     void mark_campaign(bool sent);
 
     Session& session_;
