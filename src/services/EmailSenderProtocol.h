@@ -20,6 +20,12 @@ class EmailSenderProtocol {
     virtual SendResult send_test_email(const QString& to_email, const QString& from_email,
                                        const QString& from_name) = 0;
     virtual bool is_subscription_tracking_enabled() = 0;
+
+  protected:
+    // The test message both senders send; `configuration` names what it
+    // proves ("email", "SMTP").
+    SendResult send_test_message(const QString& to_email, const QString& from_email, const QString& from_name,
+                                 const QString& configuration);
 };
 
 } // namespace brevlon

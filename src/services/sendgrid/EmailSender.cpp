@@ -149,19 +149,7 @@ SendResult EmailSender::send(const EmailMessage& message) {
 }
 
 SendResult EmailSender::send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) {
-    try {
-        EmailMessage message(to_email, QStringLiteral("Test Email from Non-Profit Brevlon"),
-                             QStringLiteral("<h1>Test Email</h1>"
-                                            "<p>This is a test email from Non-Profit Brevlon.</p>"
-                                            "<p>If you received this message, your email configuration is working "
-                                            "correctly.</p>"),
-                             from_email, from_name);
-        message.set_plain_content(QStringLiteral("This is a test email from Non-Profit Brevlon. If you received this "
-                                                 "message, your email configuration is working correctly."));
-        return send(message);
-    } catch (const std::invalid_argument& e) {
-        return SendResult::failure_result(SendStatus::INVALID_REQUEST, QString::fromUtf8(e.what()));
-    }
+    return send_test_message(to_email, from_email, from_name, QStringLiteral("email"));
 }
 
 bool EmailSender::is_subscription_tracking_enabled() {

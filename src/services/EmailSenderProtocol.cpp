@@ -1,0 +1,26 @@
+#include "services/EmailSenderProtocol.h"
+
+#include <stdexcept>
+
+namespace brevlon {
+
+SendResult EmailSenderProtocol::send_test_message(const QString& to_email, const QString& from_email,
+                                                  const QString& from_name, const QString& configuration) {
+    try {
+        EmailMessage message(to_email, QStringLiteral("Test Email from Non-Profit Brevlon"),
+                             QStringLiteral("<h1>Test Email</h1>"
+                                            "<p>This is a test email from Non-Profit Brevlon.</p>"
+                                            "<p>If you received this message, your %1 configuration is working "
+                                            "correctly.</p>")
+                                 .arg(configuration),
+                             from_email, from_name);
+        message.set_plain_content(QStringLiteral("This is a test email from Non-Profit Brevlon. If you received this "
+                                                 "message, your %1 configuration is working correctly.")
+                                      .arg(configuration));
+        return send(message);
+    } catch (const std::invalid_argument& e) {
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace brevlon
