@@ -211,6 +211,14 @@ bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<
         result.add_failure(QStringLiteral("Subscriber %1 not found").arg(log.subscriber_id()));
         return false;
     }
+    // Logs queued by an earlier, interrupted run outlive the recipient list
+    // they came from; consent withdrawn since then must still hold.
+    if (!subscriber->has_consent()) {
+        logs.mark_failed(log_id, QStringLiteral("Consent withdrawn"));
+        result.add_failure(subscriber->email() + QStringLiteral(": Consent withdrawn"));
+        logger.warning(QStringLiteral("Not sending to %1: consent withdrawn since queueing").arg(subscriber->email()));
+        return false;
+    }
 
     const qint64 campaign_id = *campaign.id();
     const qint64 subscriber_id = *subscriber->id();

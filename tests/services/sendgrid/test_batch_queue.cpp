@@ -306,6 +306,31 @@ class TestBatchQueue : public QObject {
         QCOMPARE(result.errors, QStringList{QStringLiteral("Subscriber %1 not found").arg(ids[1])});
     }
 
+    // A stopped run leaves logs queued; whoever withdrew consent before the
+    // campaign is queued again is not mailed, and stays out on later runs.
+    void consent_withdrawn_after_queueing() {
+        const qint64 c = campaign();
+        const QList<qint64> ids = subscribers(3);
+        auto q = queue();
+        q->queue_campaign(c, ids);
+        QVERIFY(SubscriberRepository(session()).revoke_consent_by_email(QStringLiteral("person1@example.org")));
+        session().commit();
+        const BatchResult result = q->process_batch(c);
+        QCOMPARE(result.sent, 2);
+        QCOMPARE(result.errors, QStringList{QStringLiteral("person1@example.org: Consent withdrawn")});
+        for (const EmailMessage& m : std::as_const(sender->sent))
+            QVERIFY(m.to_email() != QStringLiteral("person1@example.org"));
+        QCOMPARE(DeliveryLogRepository(session()).get_by_campaign_and_subscriber(c, ids[1])->error_message(),
+                 QStringLiteral("Consent withdrawn"));
+        QCOMPARE(limiter->get_sent_today(), 2);
+
+        // Queueing again with the consenting ids only leaves that log failed.
+        const QueueStatus again = q->queue_campaign(c, {ids[0], ids[2]});
+        QCOMPARE(again.remaining, 0);
+        QCOMPARE(q->process_batch(c).total, 0);
+        QCOMPARE(sender->sent.size(), 2);
+    }
+
     void missing_campaign_leaves_logs_alone() {
         const qint64 c = campaign();
         auto q = queue();
