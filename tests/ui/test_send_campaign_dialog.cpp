@@ -376,6 +376,26 @@ class TestSendCampaignDialog : public QObject {
         QCOMPARE(sender->recipients().size(), 30);
     }
 
+    // No sends left today: nothing goes out, and the page says so instead of
+    // reporting a completed send.
+    void nothing_sent_is_not_complete() {
+        const Campaign c = campaign();
+        subscribers(5);
+        auto limiter = std::make_shared<RateLimiter>(1);
+        limiter->record_send();
+        auto d = std::make_unique<SendCampaignDialog>(session(), c, sender, limiter);
+        QSignalSpy completed(d.get(), &SendCampaignDialog::send_completed);
+        send_and_wait(*d);
+        QCOMPARE(d->result()->sent, 0);
+        QCOMPARE(d->result_page()->header_label()->text(), QStringLiteral("Send Failed"));
+        QCOMPARE(d->result_page()->error_lines(),
+                 (QStringList{QStringLiteral("Daily rate limit reached. 5 emails remaining."),
+                              QStringLiteral("5 emails remain queued. Use Retry Send to send them.")}));
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
+        QCOMPARE(completed.first().at(1).toBool(), false);
+        QVERIFY(sender->recipients().isEmpty());
+    }
+
     // A failure of the run itself: the campaign fails and the result page
     // shows that one error.
     void run_failure_shows_the_error_form() {

@@ -65,6 +65,12 @@ void SendResultPage::show_result(const BatchResult& result, bool failed_outright
         icon = QStringLiteral("\u274C");
         title = QStringLiteral("Send Failed");
         colour = QStringLiteral("#e74c3c");
+    } else if (result.sent == 0 && result.failed == 0) {
+        // Nothing went out (no sends left today, stopped at once): the
+        // campaign is marked failed, so the page must not say complete.
+        icon = QStringLiteral("\u274C");
+        title = QStringLiteral("Send Failed");
+        colour = QStringLiteral("#e74c3c");
     } else if (result.failed > 0) {
         icon = QStringLiteral("\u26A0\uFE0F");
         title = QStringLiteral("Send Completed with Errors");
