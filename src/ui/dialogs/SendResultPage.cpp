@@ -61,13 +61,9 @@ void SendResultPage::show_result(const BatchResult& result, bool failed_outright
     QString icon;
     QString title;
     QString colour;
-    if (failed_outright) {
-        icon = QStringLiteral("\u274C");
-        title = QStringLiteral("Send Failed");
-        colour = QStringLiteral("#e74c3c");
-    } else if (result.sent == 0 && result.failed == 0) {
-        // Nothing went out (no sends left today, stopped at once): the
-        // campaign is marked failed, so the page must not say complete.
+    // A run that sent nothing and failed nothing (no sends left today,
+    // stopped at once) leaves the campaign failed, so it must not read complete.
+    if (failed_outright || (result.sent == 0 && result.failed == 0)) {
         icon = QStringLiteral("\u274C");
         title = QStringLiteral("Send Failed");
         colour = QStringLiteral("#e74c3c");
