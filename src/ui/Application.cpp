@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
 #include "database/Engine.h"
+#include "services/InterruptedSendRecovery.h"
 #include "services/smtp/MailLibraries.h"
 #include "ui/MainWindowFactory.h"
 #include "utils/AppVersion.h"
@@ -21,7 +22,8 @@ static const Logger logger = Logger::module(QStringLiteral("main"));
 
 void Application::setup_logging(const char* level_name) {
     static bool configured = false;
-    if (configured) return;
+    if (configured)
+        return;
     configured = true;
     const LogLevel level = log_level_from_name(QString::fromLatin1(level_name)).value_or(LogLevel::Info);
     Logger::set_root_level(level);
@@ -49,7 +51,8 @@ bool Application::has_display() {
 bool Application::initialize_database() {
     try {
         DatabaseConfig config;
-        if (!config.validate()) throw std::runtime_error("database directory could not be created");
+        if (!config.validate())
+            throw std::runtime_error("database directory could not be created");
         Engine::instance();
         Database::create_all_tables();
         if (!Database::verify_connection()) {
@@ -102,6 +105,11 @@ int Application::start() {
                                              "Please check the logs for details."));
         return 1;
     }
+
+    // Held while the window is open, so a second instance leaves our sends alone.
+    InterruptedSendRecovery send_recovery(Engine::instance().path());
+    if (!Engine::instance().path().startsWith(QLatin1Char(':')) && send_recovery.claim())
+        send_recovery.recover(*Database::get_session());
 
     MainWindowFactory::apply_accessibility_settings();
     logger.info(QStringLiteral("Accessibility settings applied"));
