@@ -57,7 +57,7 @@ class BaseRepository {
         return record;
     }
 
-    // The spec's "delete": removes the row and what the record type owns.
+    // "delete" is a C++ keyword: removes the row and what the record type owns.
     void delete_record(const T& record) {
         const qint64 id = require_id(record);
         T::delete_owned(session_, id);
