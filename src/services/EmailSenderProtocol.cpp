@@ -1,8 +1,26 @@
 #include "services/EmailSenderProtocol.h"
 
+#include "services/HeaderText.h"
+#include "utils/Logger.h"
+
 #include <stdexcept>
 
 namespace brevlon {
+
+std::optional<SendResult> EmailSenderProtocol::refuse_invalid_addresses(const EmailMessage& message,
+                                                                        const Logger& logger) const {
+    if (!validate_email(message.to_email())) {
+        logger.warning(QStringLiteral("Invalid recipient email: %1").arg(HeaderText::single_line(message.to_email())));
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                          QStringLiteral("Invalid recipient email address: ") + message.to_email());
+    }
+    if (!validate_email(message.from_email())) {
+        logger.warning(QStringLiteral("Invalid sender email: %1").arg(HeaderText::single_line(message.from_email())));
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                          QStringLiteral("Invalid sender email address: ") + message.from_email());
+    }
+    return std::nullopt;
+}
 
 SendResult EmailSenderProtocol::send_test_message(const QString& to_email, const QString& from_email,
                                                   const QString& from_name, const QString& configuration) {

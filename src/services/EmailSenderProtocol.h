@@ -3,7 +3,11 @@
 #include "services/EmailMessage.h"
 #include "services/SendResult.h"
 
+#include <optional>
+
 namespace brevlon {
+
+class Logger;
 
 // What the batch queue needs from a sender. Implementations never throw for a
 // failed send and may be called from several threads at once.
@@ -22,6 +26,9 @@ class EmailSenderProtocol {
     virtual bool is_subscription_tracking_enabled() = 0;
 
   protected:
+    // The refusal, already logged through `logger`, when the recipient or the
+    // sender address fails validate_email; nothing when both pass.
+    std::optional<SendResult> refuse_invalid_addresses(const EmailMessage& message, const Logger& logger) const;
     // The test message both senders send; `configuration` names what it
     // proves ("email", "SMTP").
     SendResult send_test_message(const QString& to_email, const QString& from_email, const QString& from_name,

@@ -99,16 +99,8 @@ nlohmann::ordered_json EmailSender::build_payload(const EmailMessage& message) c
 }
 
 SendResult EmailSender::send(const EmailMessage& message) {
-    if (!validate_email(message.to_email())) {
-        logger.warning(QStringLiteral("Invalid recipient email: %1").arg(HeaderText::single_line(message.to_email())));
-        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
-                                          QStringLiteral("Invalid recipient email address: ") + message.to_email());
-    }
-    if (!validate_email(message.from_email())) {
-        logger.warning(QStringLiteral("Invalid sender email: %1").arg(HeaderText::single_line(message.from_email())));
-        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
-                                          QStringLiteral("Invalid sender email address: ") + message.from_email());
-    }
+    if (std::optional<SendResult> refused = refuse_invalid_addresses(message, logger))
+        return *refused;
     try {
         const HttpResponse response = client_->send_mail(build_payload(message));
         const int code = response.status_code;

@@ -1,7 +1,6 @@
 #include "services/smtp/SMTPSender.h"
 
 #include "services/EmailAddressRule.h"
-#include "services/HeaderText.h"
 #include "services/TokenSyntax.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/MimeComposer.h"
@@ -41,16 +40,8 @@ QString SMTPSender::new_message_id() {
 }
 
 SendResult SMTPSender::send(const EmailMessage& message) {
-    if (!validate_email(message.to_email())) {
-        logger.warning(QStringLiteral("Invalid recipient email: %1").arg(HeaderText::single_line(message.to_email())));
-        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
-                                          QStringLiteral("Invalid recipient email address: ") + message.to_email());
-    }
-    if (!validate_email(message.from_email())) {
-        logger.warning(QStringLiteral("Invalid sender email: %1").arg(HeaderText::single_line(message.from_email())));
-        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
-                                          QStringLiteral("Invalid sender email address: ") + message.from_email());
-    }
+    if (std::optional<SendResult> refused = refuse_invalid_addresses(message, logger))
+        return *refused;
     try {
         const std::string data = compose(message);
         const SmtpTransfer::Outcome outcome =
