@@ -14,7 +14,7 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
-#include "services/sendgrid/BatchQueue.h"
+#include "services/sending/BatchQueue.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/SMTPSender.h"
 

@@ -41,7 +41,7 @@ UnsubscribeLink UnsubscribeLinkChooser::choose(const UnsubscribeSettings& settin
     if (mailbox.isEmpty())
         mailbox = UnsubscribeLink::clean_address(campaign_from_email);
     const bool url_method = settings.method == QLatin1String("url");
-    const bool tracking = url_method && settings.provider == QLatin1String("sendgrid") && tracking_enabled();
+    const bool tracking = url_method && settings.provider == ProviderKind::SENDGRID && tracking_enabled();
 
     UnsubscribeLink link;
     if (url_method && include_headers_ && header_service_ && create_token) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/sending/ProviderKind.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace brevlon {
 
@@ -9,7 +13,8 @@ class SettingsManager;
 // The settings that decide the unsubscribe link, read at send time.
 struct UnsubscribeSettings {
     QString method = QStringLiteral("mailto");     // "mailto" or "url"
-    QString provider = QStringLiteral("sendgrid"); // "sendgrid" or "smtp"
+    // Nothing when the stored value names no provider.
+    std::optional<ProviderKind> provider = ProviderKind::SENDGRID;
     // The unsubscribe mailbox after the reply-to and sender fallbacks; may be empty.
     QString mailbox;
 

@@ -3,7 +3,7 @@
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
 #include "database/Engine.h"
-#include "services/InterruptedSendRecovery.h"
+#include "services/sending/InterruptedSendRecovery.h"
 #include "services/smtp/MailLibraries.h"
 #include "ui/MainWindowFactory.h"
 #include "utils/AppVersion.h"

@@ -6,7 +6,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
-#include "ui/SubscriberListView.h"
+#include "ui/subscribers/SubscriberListView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"

@@ -1,11 +1,11 @@
 // Campaign commands of the main window: the editor, the send dialog and the
 // follow-up after the campaign page deleted a campaign.
 #include "repositories/CampaignRepository.h"
-#include "services/EmailProvider.h"
+#include "services/sending/EmailProvider.h"
 #include "ui/MainWindow.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
 #include "ui/campaigns/CampaignListView.h"
-#include "ui/dialogs/SendCampaignDialog.h"
+#include "ui/campaigns/send/SendCampaignDialog.h"
 #include "utils/Logger.h"
 
 #include <QMessageBox>

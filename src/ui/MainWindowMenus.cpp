@@ -1,7 +1,7 @@
 // Menu bar of the main window. Actions of features this version does not
 // offer yet are created disabled, so the menus keep their final shape.
 #include "ui/MainWindow.h"
-#include "ui/mixins/HelpButtonMixin.h"
+#include "ui/common/HelpButtonMixin.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
 

@@ -3,8 +3,8 @@
 // its create_*_page() body and connecting the view's signals there.
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
-#include "ui/SubscriberListView.h"
-#include "ui/UnavailablePage.h"
+#include "ui/subscribers/SubscriberListView.h"
+#include "ui/common/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/campaigns/CampaignListView.h"
 

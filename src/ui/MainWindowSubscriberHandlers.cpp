@@ -5,11 +5,11 @@
 #include "models/Subscriber.h"
 #include "repositories/SubscriberRepository.h"
 #include "ui/MainWindow.h"
-#include "ui/SubscriberListView.h"
-#include "ui/dialogs/AddSubscriberDialog.h"
-#include "ui/dialogs/DeleteSubscriberDialog.h"
-#include "ui/dialogs/EditSubscriberDialog.h"
-#include "ui/dialogs/ManageTagsDialog.h"
+#include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/AddSubscriberDialog.h"
+#include "ui/subscribers/DeleteSubscriberDialog.h"
+#include "ui/subscribers/EditSubscriberDialog.h"
+#include "ui/subscribers/ManageTagsDialog.h"
 #include "utils/Logger.h"
 
 namespace brevlon {

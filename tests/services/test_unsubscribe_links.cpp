@@ -1,5 +1,5 @@
 #include "models/UnsubscribeToken.h"
-#include "services/SendTimeTokens.h"
+#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/TokenSyntax.h"
 #include "services/UnsubscribeHeaderService.h"
@@ -236,7 +236,7 @@ void TestUnsubscribeLinks::choice() {
             return tracking;
         },
         header_service ? &service : nullptr, include_headers);
-    const UnsubscribeSettings settings{method, provider, mailbox};
+    const UnsubscribeSettings settings{method, provider_kind_from_value(provider), mailbox};
     const UnsubscribeLink link =
         chooser.choose(settings, campaign_from, QStringLiteral("ada@example.org"), QString(), [&] {
             ++tokens_made;
@@ -378,7 +378,7 @@ void TestUnsubscribeLinks::settings_chain() {
     SettingsManager settings;
     UnsubscribeSettings read = UnsubscribeSettings::read(settings);
     QCOMPARE(read.method, QStringLiteral("mailto"));
-    QCOMPARE(read.provider, QStringLiteral("sendgrid"));
+    QCOMPARE(read.provider, ProviderKind::SENDGRID);
     QCOMPARE(read.mailbox, QString());
 
     settings.set_unsubscribe_method(QStringLiteral("url"));
@@ -388,7 +388,7 @@ void TestUnsubscribeLinks::settings_chain() {
     settings.set_reply_to(QStringLiteral("reply@org.example"));
     read = UnsubscribeSettings::read(settings);
     QCOMPARE(read.method, QStringLiteral("url"));
-    QCOMPARE(read.provider, QStringLiteral("smtp"));
+    QCOMPARE(read.provider, ProviderKind::SMTP);
     QCOMPARE(read.mailbox, QStringLiteral("reply@org.example"));
     test::TestSettings::clear();
 }

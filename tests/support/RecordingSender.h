@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
+#include "services/sending/EmailSenderProtocol.h"
 
 #include <QMutex>
 #include <QSemaphore>

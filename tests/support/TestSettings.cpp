@@ -1,6 +1,6 @@
 #include "support/TestSettings.h"
 
-#include "services/EndpointDefaults.h"
+#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
 #include "support/TestPeers.h"
 

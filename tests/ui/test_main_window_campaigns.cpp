@@ -1,8 +1,8 @@
-#include "ModalAnswers.h"
+#include "ui/ModalAnswers.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/CredentialStore.h"
-#include "services/EmailProvider.h"
+#include "services/sending/EmailProvider.h"
 #include "services/SettingsManager.h"
 #include "support/TestDatabase.h"
 #include "support/TestPeers.h"
@@ -12,10 +12,10 @@
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
 #include "ui/campaigns/EmailPreviewPanel.h"
-#include "ui/dialogs/SendCampaignDialog.h"
-#include "ui/dialogs/SendConfirmationPage.h"
-#include "ui/widgets/TemplateGalleryWidget.h"
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/send/SendCampaignDialog.h"
+#include "ui/campaigns/send/SendConfirmationPage.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 
 #include <QAction>
 #include <QLineEdit>

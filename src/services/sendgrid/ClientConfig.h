@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sending/EndpointOverrides.h"
+
 #include <QString>
 
 namespace brevlon {
@@ -14,6 +16,9 @@ struct ClientConfig {
     // Extra CA certificates (PEM) trusted beside the system's; empty in the
     // application, set by tests that talk to a local endpoint.
     QString ca_file;
+
+    // The one place a client configuration is made: the key and where it connects.
+    static ClientConfig from(const QString& api_key, const EndpointOverrides& endpoints);
 };
 
 } // namespace brevlon

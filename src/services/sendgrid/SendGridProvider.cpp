@@ -1,7 +1,7 @@
-#include "services/SendGridProvider.h"
+#include "services/sendgrid/SendGridProvider.h"
 
 #include "services/CredentialStore.h"
-#include "services/RateLimiterStore.h"
+#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
 #include "utils/Logger.h"
 
@@ -31,12 +31,7 @@ std::optional<QString> SendGridProvider::get_api_key() const {
 }
 
 ClientConfig SendGridProvider::client_config(const QString& api_key) const {
-    ClientConfig config;
-    config.api_key = api_key;
-    if (!overrides_.sendgrid_base_url.isEmpty())
-        config.base_url = overrides_.sendgrid_base_url;
-    config.ca_file = overrides_.ca_file;
-    return config;
+    return ClientConfig::from(api_key, overrides_);
 }
 
 std::shared_ptr<SendGridServices> SendGridProvider::get_services(bool force_refresh) {
@@ -49,7 +44,7 @@ std::shared_ptr<SendGridServices> SendGridProvider::get_services(bool force_refr
     if (!services_ || force_refresh || *key != services_key_) {
         auto services = std::make_shared<SendGridServices>();
         services->client = std::make_shared<SendGridClient>(client_config(*key));
-        services->sender = std::make_shared<EmailSender>(services->client);
+        services->sender = std::make_shared<SendGridSender>(services->client);
         services->rate_limiter = std::make_shared<RateLimiter>(settings_.get_daily_limit());
         RateLimiterStore::attach(*services->rate_limiter, settings_, QStringLiteral("sendgrid_provider"));
         services_ = services;

@@ -1,4 +1,4 @@
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridSender.h"
 
 #include "services/EmailAddressRule.h"
 #include "services/HeaderText.h"
@@ -36,13 +36,13 @@ QString compact(const QJsonObject& object) {
 
 } // namespace
 
-EmailSender::EmailSender(std::shared_ptr<SendGridClient> client) : client_(std::move(client)) {}
+SendGridSender::SendGridSender(std::shared_ptr<SendGridClient> client) : client_(std::move(client)) {}
 
-bool EmailSender::validate_email(const QString& address) const {
+bool SendGridSender::validate_email(const QString& address) const {
     return EmailAddressRule::matches(address);
 }
 
-nlohmann::ordered_json EmailSender::build_payload(const EmailMessage& message) const {
+nlohmann::ordered_json SendGridSender::build_payload(const EmailMessage& message) const {
     using json = nlohmann::ordered_json;
     // The provider builds the header lines from these values, so none of
     // them may carry a line break: the subject, the names, and every token
@@ -98,7 +98,7 @@ nlohmann::ordered_json EmailSender::build_payload(const EmailMessage& message) c
     return body;
 }
 
-SendResult EmailSender::send(const EmailMessage& message) {
+SendResult SendGridSender::send(const EmailMessage& message) {
     if (std::optional<SendResult> refused = refuse_invalid_addresses(message, logger))
         return *refused;
     try {
@@ -140,11 +140,11 @@ SendResult EmailSender::send(const EmailMessage& message) {
     }
 }
 
-SendResult EmailSender::send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) {
+SendResult SendGridSender::send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) {
     return send_test_message(to_email, from_email, from_name, QStringLiteral("email"));
 }
 
-bool EmailSender::is_subscription_tracking_enabled() {
+bool SendGridSender::is_subscription_tracking_enabled() {
     return client_->get_subscription_tracking_status().first;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
+#include "services/sending/EmailSenderProtocol.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,9 +11,9 @@ class SendGridClient;
 
 // Sends through the provider's Web API. Personalisation happens on the
 // provider's side: the token map travels as substitutions.
-class EmailSender : public EmailSenderProtocol {
+class SendGridSender : public EmailSenderProtocol {
   public:
-    explicit EmailSender(std::shared_ptr<SendGridClient> client);
+    explicit SendGridSender(std::shared_ptr<SendGridClient> client);
 
     bool validate_email(const QString& address) const override;
     SendResult send(const EmailMessage& message) override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/sendgrid/EmailSender.h"
-#include "services/sendgrid/RateLimiter.h"
+#include "services/sendgrid/SendGridSender.h"
+#include "services/sending/RateLimiter.h"
 #include "services/sendgrid/SendGridClient.h"
 
 #include <memory>
@@ -10,7 +10,7 @@ namespace brevlon {
 
 // What SendGridProvider hands out; the client is shared with the activity poller.
 struct SendGridServices {
-    std::shared_ptr<EmailSender> sender;
+    std::shared_ptr<SendGridSender> sender;
     std::shared_ptr<RateLimiter> rate_limiter;
     std::shared_ptr<SendGridClient> client;
 };

@@ -1,4 +1,4 @@
-#include "services/sendgrid/BatchConfig.h"
+#include "services/sending/BatchConfig.h"
 
 #include "services/SettingsManager.h"
 

@@ -1,4 +1,4 @@
-#include "services/sendgrid/BatchQueue.h"
+#include "services/sending/BatchQueue.h"
 
 #include "models/Campaign.h"
 #include "models/DeliveryLog.h"
@@ -9,10 +9,10 @@
 #include "repositories/EmailTemplateRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/UnsubscribeTokenRepository.h"
-#include "services/SendTimeTokens.h"
+#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeSettings.h"
-#include "services/sendgrid/RetryState.h"
+#include "services/sending/RetryState.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 

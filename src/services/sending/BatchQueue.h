@@ -1,13 +1,13 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
-#include "services/QueueStatus.h"
+#include "services/sending/EmailSenderProtocol.h"
+#include "services/sending/QueueStatus.h"
 #include "services/UnsubscribeLinkChooser.h"
-#include "services/sendgrid/BatchConfig.h"
-#include "services/sendgrid/BatchResult.h"
-#include "services/sendgrid/RateLimiter.h"
-#include "services/sendgrid/RetryPolicy.h"
-#include "services/sendgrid/SendPacer.h"
+#include "services/sending/BatchConfig.h"
+#include "services/sending/BatchResult.h"
+#include "services/sending/RateLimiter.h"
+#include "services/sending/RetryPolicy.h"
+#include "services/sending/SendPacer.h"
 
 #include <QList>
 

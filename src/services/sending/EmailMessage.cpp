@@ -1,4 +1,4 @@
-#include "services/EmailMessage.h"
+#include "services/sending/EmailMessage.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
-#include "services/EmailProvider.h"
+#include "services/sending/EmailProvider.h"
 
 #include "services/CredentialStore.h"
-#include "services/RateLimiterStore.h"
+#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
 #include "services/SmtpSettings.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/smtp/SMTPSender.h"
 #include "utils/Logger.h"
@@ -35,11 +35,23 @@ int EmailProvider::daily_limit() const {
     return settings_.get_daily_limit();
 }
 
+std::optional<ProviderKind> EmailProvider::provider_kind() const {
+    return provider_kind_from_value(get_provider_type());
+}
+
+EndpointOverrides EmailProvider::endpoints() {
+    std::lock_guard lock(mutex_);
+    return overrides_;
+}
+
 bool EmailProvider::is_configured() const {
-    const QString type = get_provider_type();
-    if (type == QLatin1String("sendgrid"))
+    const std::optional<ProviderKind> kind = provider_kind();
+    if (!kind)
+        return false;
+    switch (*kind) {
+    case ProviderKind::SENDGRID:
         return credentials_.exists(CredentialType::SENDGRID_API_KEY);
-    if (type == QLatin1String("smtp")) {
+    case ProviderKind::SMTP: {
         const QString host = settings_.get_value(QLatin1String(SettingsManager::KEY_SMTP_HOST)).toString();
         const qlonglong port =
             SettingsManager::to_integer(settings_.get_value(QLatin1String(SettingsManager::KEY_SMTP_PORT))).value_or(0);
@@ -47,89 +59,74 @@ bool EmailProvider::is_configured() const {
         return !host.isEmpty() && port != 0 && !username.isEmpty() &&
                credentials_.exists(CredentialType::SMTP_PASSWORD);
     }
+    }
     return false;
 }
 
-std::shared_ptr<RateLimiter> EmailProvider::new_rate_limiter(const QString& provider_type) {
+std::shared_ptr<RateLimiter> EmailProvider::new_rate_limiter(ProviderKind kind) {
     auto limiter = std::make_shared<RateLimiter>(daily_limit());
-    RateLimiterStore::attach(*limiter, settings_, QStringLiteral("email_provider_") + provider_type);
+    RateLimiterStore::attach(*limiter, settings_, QStringLiteral("email_provider_") + provider_kind_value(kind));
     return limiter;
 }
 
-std::shared_ptr<EmailServices> EmailProvider::build_sendgrid_services() {
-    const std::optional<QString> key = credentials_.retrieve(CredentialType::SENDGRID_API_KEY);
-    if (!key || key->isEmpty()) {
-        logger.warning(QStringLiteral("Cannot create SendGrid services - API key not configured"));
-        return nullptr;
-    }
-    ClientConfig config;
-    config.api_key = *key;
-    if (!overrides_.sendgrid_base_url.isEmpty())
-        config.base_url = overrides_.sendgrid_base_url;
-    config.ca_file = overrides_.ca_file;
+// Called with mutex_ held.
+std::shared_ptr<EmailServices> EmailProvider::build_services(ProviderKind kind) {
     auto services = std::make_shared<EmailServices>();
-    services->sender = std::make_shared<EmailSender>(std::make_shared<SendGridClient>(config));
-    services->rate_limiter = new_rate_limiter(QStringLiteral("sendgrid"));
-    services->provider_type = QStringLiteral("sendgrid");
-    return services;
-}
-
-std::shared_ptr<EmailServices> EmailProvider::build_smtp_services() {
-    const SmtpSettings smtp = SmtpSettings::read(settings_, credentials_);
-    if (smtp.host.isEmpty() || smtp.username.isEmpty() || smtp.password.isEmpty()) {
-        logger.warning(QStringLiteral("Cannot create SMTP services - configuration incomplete"));
-        return nullptr;
+    switch (kind) {
+    case ProviderKind::SENDGRID: {
+        const std::optional<QString> key = credentials_.retrieve(CredentialType::SENDGRID_API_KEY);
+        if (!key || key->isEmpty()) {
+            logger.warning(QStringLiteral("Cannot create SendGrid services - API key not configured"));
+            return nullptr;
+        }
+        services->sender =
+            std::make_shared<SendGridSender>(std::make_shared<SendGridClient>(ClientConfig::from(*key, overrides_)));
+        break;
     }
-    SMTPConfig config;
-    config.host = smtp.host;
-    config.port = smtp.port;
-    config.username = smtp.username;
-    config.password = smtp.password;
-    config.use_tls = smtp.use_tls;
-    config.implicit_tls_port = overrides_.smtp_implicit_tls_port;
-    config.ca_file = overrides_.ca_file;
-    auto services = std::make_shared<EmailServices>();
-    services->sender = std::make_shared<SMTPSender>(config);
-    services->rate_limiter = new_rate_limiter(QStringLiteral("smtp"));
-    services->provider_type = QStringLiteral("smtp");
+    case ProviderKind::SMTP: {
+        const SmtpSettings smtp = SmtpSettings::read(settings_, credentials_);
+        if (smtp.host.isEmpty() || smtp.username.isEmpty() || smtp.password.isEmpty()) {
+            logger.warning(QStringLiteral("Cannot create SMTP services - configuration incomplete"));
+            return nullptr;
+        }
+        services->sender = std::make_shared<SMTPSender>(SMTPConfig::from(smtp, overrides_));
+        break;
+    }
+    }
+    services->rate_limiter = new_rate_limiter(kind);
+    services->provider_type = kind;
     return services;
 }
 
 std::shared_ptr<EmailServices> EmailProvider::get_services(bool force_refresh) {
     const QString type = get_provider_type();
+    const std::optional<ProviderKind> kind = provider_kind_from_value(type);
     std::lock_guard lock(mutex_);
-    if (!services_ || force_refresh || type != services_type_) {
-        if (type == QLatin1String("sendgrid")) {
-            services_ = build_sendgrid_services();
-        } else if (type == QLatin1String("smtp")) {
-            services_ = build_smtp_services();
-        } else {
+    if (!services_ || force_refresh || kind != services_kind_) {
+        if (!kind) {
             logger.error(QStringLiteral("Unknown provider type: %1").arg(type));
             return nullptr;
         }
-        services_type_ = type;
+        services_ = build_services(*kind);
+        services_kind_ = kind;
     }
     return services_;
 }
 
 std::pair<bool, QString> EmailProvider::test_connection() {
     const QString type = get_provider_type();
+    const std::optional<ProviderKind> kind = provider_kind_from_value(type);
+    if (!kind)
+        return {false, QStringLiteral("Unknown provider: %1").arg(type)};
     try {
-        if (type == QLatin1String("sendgrid")) {
+        switch (*kind) {
+        case ProviderKind::SENDGRID: {
             const std::optional<QString> key = credentials_.retrieve(CredentialType::SENDGRID_API_KEY);
             if (!key || key->isEmpty())
                 return {false, QStringLiteral("SendGrid API key not configured")};
-            ClientConfig config;
-            config.api_key = *key;
-            {
-                std::lock_guard lock(mutex_);
-                if (!overrides_.sendgrid_base_url.isEmpty())
-                    config.base_url = overrides_.sendgrid_base_url;
-                config.ca_file = overrides_.ca_file;
-            }
-            return SendGridClient(config).test_connection();
+            return SendGridClient(ClientConfig::from(*key, endpoints())).test_connection();
         }
-        if (type == QLatin1String("smtp")) {
+        case ProviderKind::SMTP: {
             const SmtpSettings smtp = SmtpSettings::read(settings_, credentials_);
             if (smtp.host.isEmpty())
                 return {false, QStringLiteral("SMTP host not configured")};
@@ -137,19 +134,10 @@ std::pair<bool, QString> EmailProvider::test_connection() {
                 return {false, QStringLiteral("SMTP username not configured")};
             if (smtp.password.isEmpty())
                 return {false, QStringLiteral("SMTP password not configured")};
-            SMTPConfig config;
-            config.host = smtp.host;
-            config.port = smtp.port;
-            config.username = smtp.username;
-            config.password = smtp.password;
-            config.use_tls = smtp.use_tls;
+            SMTPConfig config = SMTPConfig::from(smtp, endpoints());
             config.timeout = CONNECTION_TEST_TIMEOUT;
-            {
-                std::lock_guard lock(mutex_);
-                config.implicit_tls_port = overrides_.smtp_implicit_tls_port;
-                config.ca_file = overrides_.ca_file;
-            }
             return SMTPSender(config).test_connection();
+        }
         }
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "services/EmailServices.h"
-#include "services/EndpointOverrides.h"
+#include "services/sending/EmailServices.h"
+#include "services/sending/EndpointOverrides.h"
+#include "services/sending/ProviderKind.h"
 
 #include <QMap>
 #include <QString>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace brevlon {
@@ -25,6 +27,8 @@ class EmailProvider {
     explicit EmailProvider(SettingsManager& settings, CredentialStore& credentials);
 
     QString get_provider_type() const;
+    // The chosen provider, or nothing when the stored value names none.
+    std::optional<ProviderKind> provider_kind() const;
     bool is_configured() const;
     // Null when the services cannot be built (missing configuration, unknown type).
     std::shared_ptr<EmailServices> get_services(bool force_refresh = false);
@@ -35,16 +39,16 @@ class EmailProvider {
     void set_endpoint_overrides(const EndpointOverrides& overrides);
 
   private:
-    std::shared_ptr<EmailServices> build_sendgrid_services();
-    std::shared_ptr<EmailServices> build_smtp_services();
-    std::shared_ptr<RateLimiter> new_rate_limiter(const QString& provider_type);
+    std::shared_ptr<EmailServices> build_services(ProviderKind kind);
+    std::shared_ptr<RateLimiter> new_rate_limiter(ProviderKind kind);
+    EndpointOverrides endpoints();
     int daily_limit() const;
 
     SettingsManager& settings_;
     CredentialStore& credentials_;
     std::mutex mutex_;
     std::shared_ptr<EmailServices> services_;
-    QString services_type_;
+    std::optional<ProviderKind> services_kind_;
     EndpointOverrides overrides_;
 };
 

@@ -1,4 +1,4 @@
-#include "services/EmailSenderProtocol.h"
+#include "services/sending/EmailSenderProtocol.h"
 
 #include "services/HeaderText.h"
 #include "utils/Logger.h"

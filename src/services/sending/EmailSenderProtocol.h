@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/EmailMessage.h"
-#include "services/SendResult.h"
+#include "services/sending/EmailMessage.h"
+#include "services/sending/SendResult.h"
 
 #include <optional>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
-#include "services/sendgrid/RateLimiter.h"
+#include "services/sending/EmailSenderProtocol.h"
+#include "services/sending/ProviderKind.h"
+#include "services/sending/RateLimiter.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace brevlon {
 struct EmailServices {
     std::shared_ptr<EmailSenderProtocol> sender;
     std::shared_ptr<RateLimiter> rate_limiter;
-    QString provider_type; // "sendgrid" or "smtp"
+    ProviderKind provider_type = ProviderKind::SENDGRID;
 };
 
 } // namespace brevlon

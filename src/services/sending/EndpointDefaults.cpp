@@ -1,4 +1,4 @@
-#include "services/EndpointDefaults.h"
+#include "services/sending/EndpointDefaults.h"
 
 #include <QMutex>
 

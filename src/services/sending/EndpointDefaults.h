@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EndpointOverrides.h"
+#include "services/sending/EndpointOverrides.h"
 
 namespace brevlon {
 

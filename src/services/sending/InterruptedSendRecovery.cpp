@@ -1,4 +1,4 @@
-#include "services/InterruptedSendRecovery.h"
+#include "services/sending/InterruptedSendRecovery.h"
 
 #include "database/Session.h"
 #include "repositories/CampaignRepository.h"

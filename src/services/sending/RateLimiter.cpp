@@ -1,4 +1,4 @@
-#include "services/sendgrid/RateLimiter.h"
+#include "services/sending/RateLimiter.h"
 
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/sendgrid/RateLimitStatus.h"
+#include "services/sending/RateLimitStatus.h"
 
 #include <QDateTime>
 #include <QMutex>

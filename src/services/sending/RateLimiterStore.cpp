@@ -1,7 +1,7 @@
-#include "services/RateLimiterStore.h"
+#include "services/sending/RateLimiterStore.h"
 
 #include "services/SettingsManager.h"
-#include "services/sendgrid/RateLimiter.h"
+#include "services/sending/RateLimiter.h"
 #include "utils/DateTimeText.h"
 
 namespace brevlon {

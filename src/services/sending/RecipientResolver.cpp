@@ -1,4 +1,4 @@
-#include "services/RecipientResolver.h"
+#include "services/sending/RecipientResolver.h"
 
 #include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ResolvedRecipients.h"
+#include "services/sending/ResolvedRecipients.h"
 
 #include <optional>
 

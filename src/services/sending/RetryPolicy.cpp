@@ -1,4 +1,4 @@
-#include "services/sendgrid/RetryPolicy.h"
+#include "services/sending/RetryPolicy.h"
 
 #include "utils/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "services/sendgrid/SendPacer.h"
+#include "services/sending/SendPacer.h"
 
 #include <QThread>
 

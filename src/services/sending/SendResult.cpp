@@ -1,4 +1,4 @@
-#include "services/SendResult.h"
+#include "services/sending/SendResult.h"
 
 #include "utils/DateTimeText.h"
 

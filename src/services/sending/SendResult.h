@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SendStatus.h"
+#include "services/sending/SendStatus.h"
 
 #include <QDateTime>
 #include <QJsonObject>

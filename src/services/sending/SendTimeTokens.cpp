@@ -1,4 +1,4 @@
-#include "services/SendTimeTokens.h"
+#include "services/sending/SendTimeTokens.h"
 
 #include <QRegularExpression>
 

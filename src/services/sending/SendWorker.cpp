@@ -1,7 +1,7 @@
-#include "services/SendWorker.h"
+#include "services/sending/SendWorker.h"
 
 #include "database/Database.h"
-#include "services/sendgrid/BatchQueue.h"
+#include "services/sending/BatchQueue.h"
 #include "utils/Logger.h"
 
 #include <QThread>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
-#include "services/SendProgress.h"
-#include "services/sendgrid/BatchResult.h"
-#include "services/sendgrid/RateLimiter.h"
-#include "services/sendgrid/RetryPolicy.h"
+#include "services/sending/EmailSenderProtocol.h"
+#include "services/sending/SendProgress.h"
+#include "services/sending/BatchResult.h"
+#include "services/sending/RateLimiter.h"
+#include "services/sending/RetryPolicy.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EmailMessage.h"
+#include "services/sending/EmailMessage.h"
 
 #include <string>
 

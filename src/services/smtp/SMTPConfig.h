@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/SmtpSettings.h"
+#include "services/sending/EndpointOverrides.h"
+
 #include <QString>
 
 namespace brevlon {
@@ -19,6 +22,9 @@ struct SMTPConfig {
     // Extra CA certificates (PEM) to trust instead of the system's; never set
     // by the application, only by tests that talk to a local server.
     QString ca_file;
+
+    // The one place a sender configuration is made from the stored settings.
+    static SMTPConfig from(const SmtpSettings& smtp, const EndpointOverrides& endpoints);
 };
 
 } // namespace brevlon

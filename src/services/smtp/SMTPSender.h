@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EmailSenderProtocol.h"
+#include "services/sending/EmailSenderProtocol.h"
 #include "services/smtp/SMTPConfig.h"
 
 #include <QMap>

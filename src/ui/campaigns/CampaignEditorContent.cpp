@@ -6,9 +6,9 @@
 #include "ui/campaigns/EmailPreviewPanel.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
-#include "ui/dialogs/TemplatePreviewDialog.h"
-#include "ui/widgets/TemplateGalleryWidget.h"
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 #include "utils/Logger.h"
 
 #include <QLineEdit>

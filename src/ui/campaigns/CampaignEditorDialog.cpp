@@ -7,8 +7,8 @@
 #include "ui/campaigns/EmailPreviewPanel.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
-#include "ui/widgets/TemplateGalleryWidget.h"
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

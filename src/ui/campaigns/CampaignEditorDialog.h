@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Campaign.h"
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 #include <QVariantMap>

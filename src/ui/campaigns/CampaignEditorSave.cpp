@@ -7,7 +7,7 @@
 #include "ui/campaigns/CampaignForm.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 #include "utils/Logger.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "ui/campaigns/CampaignTableModel.h"
 
 #include "ui/campaigns/CampaignStatusStyle.h"
-#include "ui/widgets/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 #include <QColor>
 

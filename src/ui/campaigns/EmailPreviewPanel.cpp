@@ -1,6 +1,6 @@
 #include "ui/campaigns/EmailPreviewPanel.h"
 
-#include "ui/widgets/HtmlPreviewBrowser.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/widgets/EmbeddedImage.h"
+#include "ui/campaigns/EmbeddedImage.h"
 
 #include <QRegularExpression>
 

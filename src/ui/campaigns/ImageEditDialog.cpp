@@ -1,7 +1,7 @@
-#include "ui/dialogs/ImageEditDialog.h"
+#include "ui/campaigns/ImageEditDialog.h"
 
-#include "ui/widgets/ImageEmbedding.h"
-#include "ui/widgets/ImageSettingsGroup.h"
+#include "ui/campaigns/ImageEmbedding.h"
+#include "ui/campaigns/ImageSettingsGroup.h"
 #include "utils/Logger.h"
 
 #include <QDialogButtonBox>

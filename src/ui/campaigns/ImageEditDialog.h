@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/mixins/PersistentDialog.h"
-#include "ui/widgets/EmbeddedImage.h"
+#include "ui/common/PersistentDialog.h"
+#include "ui/campaigns/EmbeddedImage.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
-#include "ui/widgets/ImageEmbedButton.h"
+#include "ui/campaigns/ImageEmbedButton.h"
 
-#include "ui/dialogs/ImageEmbedDialog.h"
+#include "ui/campaigns/ImageEmbedDialog.h"
 
 namespace brevlon {
 

@@ -1,8 +1,8 @@
-#include "ui/dialogs/ImageEmbedDialog.h"
+#include "ui/campaigns/ImageEmbedDialog.h"
 
 #include "ui/theme/ThemeManager.h"
-#include "ui/widgets/ImageEmbedding.h"
-#include "ui/widgets/ImageSettingsGroup.h"
+#include "ui/campaigns/ImageEmbedding.h"
+#include "ui/campaigns/ImageSettingsGroup.h"
 #include "utils/Logger.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mixins/PersistentDialog.h"
+#include "ui/common/PersistentDialog.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,6 +1,6 @@
-#include "ui/widgets/ImageEmbedding.h"
+#include "ui/campaigns/ImageEmbedding.h"
 
-#include "ui/NumberText.h"
+#include "ui/common/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/EmbeddedImage.h"
+#include "ui/campaigns/EmbeddedImage.h"
 
 #include <QList>
 #include <QString>

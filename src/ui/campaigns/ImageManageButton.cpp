@@ -1,7 +1,7 @@
-#include "ui/widgets/ImageManageButton.h"
+#include "ui/campaigns/ImageManageButton.h"
 
-#include "ui/dialogs/ImageManagerDialog.h"
-#include "ui/widgets/ImageEmbedding.h"
+#include "ui/campaigns/ImageManagerDialog.h"
+#include "ui/campaigns/ImageEmbedding.h"
 
 #include <QMessageBox>
 

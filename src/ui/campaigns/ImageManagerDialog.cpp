@@ -1,8 +1,8 @@
-#include "ui/dialogs/ImageManagerDialog.h"
+#include "ui/campaigns/ImageManagerDialog.h"
 
-#include "ui/dialogs/ImageEditDialog.h"
+#include "ui/campaigns/ImageEditDialog.h"
 #include "ui/theme/ThemeManager.h"
-#include "ui/widgets/ImageEmbedding.h"
+#include "ui/campaigns/ImageEmbedding.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "ui/widgets/ImageSettingsGroup.h"
+#include "ui/campaigns/ImageSettingsGroup.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>

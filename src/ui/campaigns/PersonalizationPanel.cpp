@@ -1,7 +1,7 @@
-#include "ui/dialogs/PersonalizationPanel.h"
+#include "ui/campaigns/PersonalizationPanel.h"
 
-#include "ui/widgets/DisplayText.h"
-#include "ui/widgets/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
+#include "ui/campaigns/TokenSampleValues.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/widgets/TemplateCard.h"
+#include "ui/campaigns/TemplateCard.h"
 
-#include "ui/widgets/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

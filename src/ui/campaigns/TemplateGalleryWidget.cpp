@@ -1,8 +1,8 @@
-#include "ui/widgets/TemplateGalleryWidget.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
 
 #include "models/TemplateCategory.h"
 #include "templates/BuiltinTemplates.h"
-#include "ui/widgets/TemplateCard.h"
+#include "ui/campaigns/TemplateCard.h"
 
 #include <QComboBox>
 #include <QGridLayout>

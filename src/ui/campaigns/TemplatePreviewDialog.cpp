@@ -1,13 +1,13 @@
-#include "ui/dialogs/TemplatePreviewDialog.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
 
 #include "models/TemplateCategory.h"
 #include "services/TokenSyntax.h"
-#include "ui/NumberText.h"
-#include "ui/dialogs/PersonalizationPanel.h"
-#include "ui/widgets/DisplayText.h"
-#include "ui/widgets/HtmlPreviewBrowser.h"
-#include "ui/widgets/TemplateCard.h"
-#include "ui/widgets/TokenSampleValues.h"
+#include "ui/common/NumberText.h"
+#include "ui/campaigns/PersonalizationPanel.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/HtmlPreviewBrowser.h"
+#include "ui/campaigns/TemplateCard.h"
+#include "ui/campaigns/TokenSampleValues.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/mixins/PersistentDialog.h"
-#include "ui/mixins/WithContextHelp.h"
+#include "ui/common/PersistentDialog.h"
+#include "ui/common/WithContextHelp.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,13 +1,13 @@
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 
-#include "services/SendTimeTokens.h"
+#include "services/sending/SendTimeTokens.h"
 #include "services/TokenSyntax.h"
 #include "ui/theme/ThemeManager.h"
-#include "ui/widgets/DisplayText.h"
-#include "ui/widgets/FlowLayout.h"
-#include "ui/widgets/ImageEmbedButton.h"
-#include "ui/widgets/ImageManageButton.h"
-#include "ui/widgets/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/campaigns/ImageEmbedButton.h"
+#include "ui/campaigns/ImageManageButton.h"
+#include "ui/campaigns/TokenSampleValues.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

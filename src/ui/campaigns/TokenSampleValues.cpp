@@ -1,6 +1,6 @@
-#include "ui/widgets/TokenSampleValues.h"
+#include "ui/campaigns/TokenSampleValues.h"
 
-#include "services/SendTimeTokens.h"
+#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeLink.h"
 

@@ -1,6 +1,6 @@
-#include "ui/components/CardSelectionGroup.h"
+#include "ui/common/CardSelectionGroup.h"
 
-#include "ui/components/ProviderCard.h"
+#include "ui/common/ProviderCard.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "ui/components/ConfigurationPathBanner.h"
+#include "ui/common/ConfigurationPathBanner.h"
 
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"

@@ -1,4 +1,4 @@
-#include "ui/widgets/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 namespace brevlon::display_text {
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/FlowLayout.h"
+#include "ui/common/FlowLayout.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ui/mixins/GeometryPersistenceMixin.h"
+#include "ui/common/GeometryPersistenceMixin.h"
 
 #include "services/SettingsManager.h"
 

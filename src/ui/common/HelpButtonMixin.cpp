@@ -1,4 +1,4 @@
-#include "ui/mixins/HelpButtonMixin.h"
+#include "ui/common/HelpButtonMixin.h"
 
 #include "utils/Logger.h"
 

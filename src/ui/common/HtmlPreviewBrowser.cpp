@@ -1,4 +1,4 @@
-#include "ui/widgets/HtmlPreviewBrowser.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 
 #include <QDesktopServices>
 #include <QImage>

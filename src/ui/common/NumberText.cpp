@@ -1,4 +1,4 @@
-#include "ui/NumberText.h"
+#include "ui/common/NumberText.h"
 
 #include <QLocale>
 

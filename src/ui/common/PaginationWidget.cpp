@@ -1,4 +1,4 @@
-#include "ui/components/PaginationWidget.h"
+#include "ui/common/PaginationWidget.h"
 
 #include "utils/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "ui/mixins/PersistentDialog.h"
+#include "ui/common/PersistentDialog.h"
 
 namespace brevlon {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 

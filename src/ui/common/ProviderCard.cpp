@@ -1,4 +1,4 @@
-#include "ui/components/ProviderCard.h"
+#include "ui/common/ProviderCard.h"
 
 #include "ui/theme/ThemeManager.h"
 

@@ -1,4 +1,4 @@
-#include "ui/UnavailablePage.h"
+#include "ui/common/UnavailablePage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

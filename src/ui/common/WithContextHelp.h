@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mixins/HelpButtonMixin.h"
+#include "ui/common/HelpButtonMixin.h"
 
 #include <QEvent>
 

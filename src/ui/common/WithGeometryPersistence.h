@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mixins/GeometryPersistenceMixin.h"
+#include "ui/common/GeometryPersistenceMixin.h"
 
 namespace brevlon {
 

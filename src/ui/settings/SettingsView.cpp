@@ -1,9 +1,9 @@
 #include "ui/settings/SettingsView.h"
 
 #include "services/CredentialStore.h"
-#include "services/EndpointDefaults.h"
+#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
-#include "ui/components/CardSelectionGroup.h"
+#include "ui/common/CardSelectionGroup.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/CredentialType.h"
-#include "services/EndpointOverrides.h"
+#include "services/sending/EndpointOverrides.h"
 
 #include <QPointer>
 #include <QRegularExpression>

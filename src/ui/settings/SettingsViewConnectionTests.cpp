@@ -4,7 +4,7 @@
 #include "services/SettingsManager.h"
 #include "services/imap/ImapTestWorker.h"
 #include "services/sendgrid/SendGridClient.h"
-#include "ui/components/CardSelectionGroup.h"
+#include "ui/common/CardSelectionGroup.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsView.h"
 #include "utils/Logger.h"
@@ -36,12 +36,7 @@ void SettingsView::test_sendgrid_connection() {
     sendgrid_test_status_->repaint();
 
     try {
-        ClientConfig config;
-        config.api_key = key;
-        if (!endpoints_.sendgrid_base_url.isEmpty())
-            config.base_url = endpoints_.sendgrid_base_url;
-        config.ca_file = endpoints_.ca_file;
-        SendGridClient client(config);
+        SendGridClient client(ClientConfig::from(key, endpoints_));
         const auto [connected, message] = client.test_connection();
         if (!connected) {
             settings_labels::show_status(sendgrid_test_status_, QStringLiteral("Connection failed: ") + message,

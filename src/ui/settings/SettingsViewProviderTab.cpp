@@ -1,9 +1,9 @@
 // The "Email Provider" tab: provider cards and credentials, unsubscribe
 // method, inbox scanning and the IMAP server.
 #include "services/SettingsManager.h"
-#include "ui/components/CardSelectionGroup.h"
-#include "ui/components/ConfigurationPathBanner.h"
-#include "ui/components/ProviderCard.h"
+#include "ui/common/CardSelectionGroup.h"
+#include "ui/common/ConfigurationPathBanner.h"
+#include "ui/common/ProviderCard.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"

@@ -1,7 +1,7 @@
 // What follows from the user's choices: enabled cards, forced selections,
 // tracking boxes, the banner, status lines and the header preview.
-#include "ui/components/CardSelectionGroup.h"
-#include "ui/components/ConfigurationPathBanner.h"
+#include "ui/common/CardSelectionGroup.h"
+#include "ui/common/ConfigurationPathBanner.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsView.h"
 

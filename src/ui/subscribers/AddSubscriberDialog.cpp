@@ -1,6 +1,6 @@
-#include "ui/dialogs/AddSubscriberDialog.h"
+#include "ui/subscribers/AddSubscriberDialog.h"
 
-#include "ui/dialogs/SubscriberForm.h"
+#include "ui/subscribers/SubscriberForm.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"

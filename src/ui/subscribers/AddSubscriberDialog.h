@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/dialogs/SubscriberFormData.h"
-#include "ui/mixins/WithContextHelp.h"
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "ui/subscribers/SubscriberFormData.h"
+#include "ui/common/WithContextHelp.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "ui/components/BulkOperationsToolbar.h"
+#include "ui/subscribers/BulkOperationsToolbar.h"
 
-#include "ui/NumberText.h"
+#include "ui/common/NumberText.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/components/BulkOperationRequest.h"
+#include "ui/subscribers/BulkOperationRequest.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ui/components/BulkProgressDialog.h"
+#include "ui/subscribers/BulkProgressDialog.h"
 
 namespace brevlon {
 

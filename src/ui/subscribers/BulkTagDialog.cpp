@@ -1,6 +1,6 @@
-#include "ui/dialogs/BulkTagDialog.h"
+#include "ui/subscribers/BulkTagDialog.h"
 
-#include "ui/NumberText.h"
+#include "ui/common/NumberText.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

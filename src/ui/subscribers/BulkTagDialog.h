@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/dialogs/BulkTagRequest.h"
-#include "ui/mixins/WithContextHelp.h"
+#include "ui/subscribers/BulkTagRequest.h"
+#include "ui/common/WithContextHelp.h"
 
 #include <QDialog>
 

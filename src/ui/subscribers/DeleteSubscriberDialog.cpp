@@ -1,4 +1,4 @@
-#include "ui/dialogs/DeleteSubscriberDialog.h"
+#include "ui/subscribers/DeleteSubscriberDialog.h"
 
 #include "utils/Logger.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/dialogs/DeleteRequest.h"
-#include "ui/mixins/WithContextHelp.h"
+#include "ui/subscribers/DeleteRequest.h"
+#include "ui/common/WithContextHelp.h"
 
 #include <QDialog>
 #include <QStringList>

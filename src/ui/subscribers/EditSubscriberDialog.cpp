@@ -1,8 +1,8 @@
-#include "ui/dialogs/EditSubscriberDialog.h"
+#include "ui/subscribers/EditSubscriberDialog.h"
 
 #include "models/Subscriber.h"
-#include "ui/dialogs/SubscriberForm.h"
-#include "ui/widgets/TagSelectionWidget.h"
+#include "ui/subscribers/SubscriberForm.h"
+#include "ui/subscribers/TagSelectionWidget.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/dialogs/EditSubscriberData.h"
-#include "ui/mixins/WithContextHelp.h"
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "ui/subscribers/EditSubscriberData.h"
+#include "ui/common/WithContextHelp.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "ui/dialogs/ManageTagsDialog.h"
+#include "ui/subscribers/ManageTagsDialog.h"
 
 #include "database/Session.h"
 #include "models/ValidationError.h"
 #include "repositories/TagRepository.h"
-#include "ui/dialogs/TagEditDialog.h"
+#include "ui/subscribers/TagEditDialog.h"
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/Tag.h"
-#include "ui/mixins/WithContextHelp.h"
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "ui/common/WithContextHelp.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "ui/components/SubscriberFilterWidget.h"
+#include "ui/subscribers/SubscriberFilterWidget.h"
 
 #include "utils/Logger.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/components/FilterCriteria.h"
+#include "ui/subscribers/FilterCriteria.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "ui/dialogs/SubscriberForm.h"
+#include "ui/subscribers/SubscriberForm.h"
 
 #include "models/Subscriber.h"
-#include "ui/widgets/TagSelectionWidget.h"
+#include "ui/subscribers/TagSelectionWidget.h"
 #include "utils/DateTimeText.h"
 
 #include <QCheckBox>

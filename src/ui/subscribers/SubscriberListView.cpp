@@ -1,7 +1,7 @@
-#include "ui/SubscriberListView.h"
+#include "ui/subscribers/SubscriberListView.h"
 
-#include "ui/SubscriberPagingBar.h"
-#include "ui/models/SubscriberTableModel.h"
+#include "ui/subscribers/SubscriberPagingBar.h"
+#include "ui/subscribers/SubscriberTableModel.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 

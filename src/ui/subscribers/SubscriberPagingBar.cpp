@@ -1,6 +1,6 @@
-#include "ui/SubscriberPagingBar.h"
+#include "ui/subscribers/SubscriberPagingBar.h"
 
-#include "ui/NumberText.h"
+#include "ui/common/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/models/SubscriberTableModel.h"
+#include "ui/subscribers/SubscriberTableModel.h"
 
 #include "utils/Logger.h"
 

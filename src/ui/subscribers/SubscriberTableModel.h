@@ -1,7 +1,7 @@
 #pragma once
 
 #include "repositories/SubscriberData.h"
-#include "ui/models/SubscriberColumn.h"
+#include "ui/subscribers/SubscriberColumn.h"
 
 #include <QAbstractTableModel>
 #include <QList>

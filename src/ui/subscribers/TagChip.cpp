@@ -1,4 +1,4 @@
-#include "ui/widgets/TagChip.h"
+#include "ui/subscribers/TagChip.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

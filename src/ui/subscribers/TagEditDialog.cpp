@@ -1,4 +1,4 @@
-#include "ui/dialogs/TagEditDialog.h"
+#include "ui/subscribers/TagEditDialog.h"
 
 #include <QColorDialog>
 #include <QFormLayout>

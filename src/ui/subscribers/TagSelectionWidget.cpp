@@ -1,9 +1,9 @@
-#include "ui/widgets/TagSelectionWidget.h"
+#include "ui/subscribers/TagSelectionWidget.h"
 
 #include "database/Session.h"
 #include "repositories/TagRepository.h"
-#include "ui/widgets/FlowLayout.h"
-#include "ui/widgets/TagChip.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/subscribers/TagChip.h"
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>

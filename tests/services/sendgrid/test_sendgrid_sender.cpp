@@ -1,4 +1,4 @@
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/HttpRequestError.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "support/LogCapture.h"
@@ -67,7 +67,7 @@ class TestEmailSender : public QObject {
     void validate_email() {
         QFETCH(QString, address);
         QFETCH(bool, valid);
-        QCOMPARE(EmailSender(client(QStringLiteral("SG.x"))).validate_email(address), valid);
+        QCOMPARE(SendGridSender(client(QStringLiteral("SG.x"))).validate_email(address), valid);
     }
 
     void message_construction_checks_data() {
@@ -120,7 +120,7 @@ class TestEmailSender : public QObject {
     }
 
     void payload_minimal() {
-        EmailSender sender(client(QStringLiteral("SG.x")));
+        SendGridSender sender(client(QStringLiteral("SG.x")));
         EmailMessage message = message_to(QStringLiteral("ann@example.org"));
         message.set_to_name(QString(""));
         const nlohmann::ordered_json body = sender.build_payload(message);
@@ -138,7 +138,7 @@ class TestEmailSender : public QObject {
     }
 
     void payload_full() {
-        EmailSender sender(client(QStringLiteral("SG.x")));
+        SendGridSender sender(client(QStringLiteral("SG.x")));
         EmailMessage message = message_to(QStringLiteral("ann@example.org"));
         message.set_to_name(QStringLiteral("Ann"));
         message.set_plain_content(QStringLiteral("Hi {{first_name}}"));
@@ -166,7 +166,7 @@ class TestEmailSender : public QObject {
 
     // Values that become header lines at the provider carry no line break.
     void payload_keeps_header_values_on_one_line() {
-        EmailSender sender(client(QStringLiteral("SG.x")));
+        SendGridSender sender(client(QStringLiteral("SG.x")));
         const QString evil = QStringLiteral("x\r\nBcc: victim@example.org");
         EmailMessage message(QStringLiteral("ann@example.org"), QStringLiteral("Hi {{name}}\r\nBcc: v@example.org"),
                              QStringLiteral("<p>{{name}} {{body_only}}</p>"), QStringLiteral("news@example.org"), evil);
@@ -237,7 +237,7 @@ class TestEmailSender : public QObject {
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
         const QString to = local_part.contains(' ') ? local_part + QStringLiteral("@example.org")
                                                     : TestPeers::unique_address(local_part);
-        EmailSender sender(client(QString(), 2));
+        SendGridSender sender(client(QString(), 2));
         const SendResult result = sender.send(message_to(to));
         QCOMPARE(int(result.status), status);
         QCOMPARE(result.success, status == int(SendStatus::SUCCESS));
@@ -260,14 +260,14 @@ class TestEmailSender : public QObject {
         ClientConfig config;
         config.api_key = peers.api_key;
         config.base_url = QStringLiteral("http://127.0.0.1:1/v3");
-        SendResult result = EmailSender(std::make_shared<SendGridClient>(config)).send(message_to("a@example.org"));
+        SendResult result = SendGridSender(std::make_shared<SendGridClient>(config)).send(message_to("a@example.org"));
         QCOMPARE(result.status, SendStatus::FAILED);
         QVERIFY2(result.error_message.startsWith(QStringLiteral("Network error: ")), qPrintable(result.error_message));
         QCOMPARE(result.status_code, 0);
 
         config.base_url = QStringLiteral("http://127.0.0.1:%1/v3").arg(peers.silent_port);
         config.timeout = 1;
-        result = EmailSender(std::make_shared<SendGridClient>(config)).send(message_to("a@example.org"));
+        result = SendGridSender(std::make_shared<SendGridClient>(config)).send(message_to("a@example.org"));
         QCOMPARE(result.status, SendStatus::TIMEOUT);
         try {
             SendGridClient(config).send_mail(nlohmann::ordered_json::object());
@@ -285,7 +285,7 @@ class TestEmailSender : public QObject {
         message.set_to_name(QStringLiteral("Jürgen"));
         message.set_plain_content(QStringLiteral("Hi {{first_name}}"));
         message.set_personalizations({{"first_name", QStringLiteral("Jürgen")}});
-        const SendResult result = EmailSender(client()).send(message);
+        const SendResult result = SendGridSender(client()).send(message);
         QVERIFY2(result.success, qPrintable(result.error_message));
         const QList<test::SpooledApiMail> mails = peers.api_mails(since, to);
         QCOMPARE(mails.size(), 1);
@@ -327,7 +327,7 @@ class TestEmailSender : public QObject {
     void tracking_settings() {
         BREVLON_REQUIRE_TEST_PEERS(peers);
         QCOMPARE(client(peers.api_key_with("trackingon"))->get_subscription_tracking_status().first, true);
-        QCOMPARE(EmailSender(client(peers.api_key_with("trackingon"))).is_subscription_tracking_enabled(), true);
+        QCOMPARE(SendGridSender(client(peers.api_key_with("trackingon"))).is_subscription_tracking_enabled(), true);
         QCOMPARE(client(peers.api_key_with("trackingoff"))->get_click_tracking_status().first, false);
         QCOMPARE(client()->get_open_tracking_status().first, true);
         const auto [enabled, data] = client(peers.api_key_with("trackingnoflag"))->get_subscription_tracking_status();
@@ -359,7 +359,7 @@ class TestEmailSender : public QObject {
         BREVLON_REQUIRE_TEST_PEERS(peers);
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
         auto shared = client();
-        EmailSender sender(shared);
+        SendGridSender sender(shared);
         QStringList addresses[2];
         int successes[2] = {0, 0};
         auto run = [&](int k) {
@@ -386,7 +386,7 @@ class TestEmailSender : public QObject {
         BREVLON_REQUIRE_TEST_PEERS(peers);
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
         const QString to = TestPeers::unique_address(QStringLiteral("testmail"));
-        QVERIFY(EmailSender(client()).send_test_email(to, "news@example.org", "News").success);
+        QVERIFY(SendGridSender(client()).send_test_email(to, "news@example.org", "News").success);
         const QList<test::SpooledApiMail> mails = peers.api_mails(since, to);
         QCOMPARE(mails.size(), 1);
         const QJsonObject body = mails.first().body;

@@ -3,7 +3,7 @@
 #include "repositories/DeliveryLogRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
-#include "services/sendgrid/BatchQueue.h"
+#include "services/sending/BatchQueue.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/CampaignSeed.h"

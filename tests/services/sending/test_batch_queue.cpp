@@ -6,8 +6,8 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeHeaderService.h"
-#include "services/sendgrid/BatchQueue.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sending/BatchQueue.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/LogCapture.h"
@@ -499,7 +499,7 @@ class TestBatchQueue : public QObject {
         ClientConfig config;
         config.api_key = peers.api_key;
         config.base_url = peers.api_base_url;
-        auto api = std::make_shared<EmailSender>(std::make_shared<SendGridClient>(config));
+        auto api = std::make_shared<SendGridSender>(std::make_shared<SendGridClient>(config));
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
         const qint64 c = campaign();
         Subscriber ok(TestPeers::unique_address(QStringLiteral("apibatch")), QStringLiteral("Ann"));

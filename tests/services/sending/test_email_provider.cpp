@@ -1,6 +1,6 @@
 #include "services/CredentialStore.h"
-#include "services/EmailProvider.h"
-#include "services/SendGridProvider.h"
+#include "services/sending/EmailProvider.h"
+#include "services/sendgrid/SendGridProvider.h"
 #include "services/SettingsManager.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/LogCapture.h"
@@ -121,7 +121,7 @@ class TestEmailProvider : public QObject {
         EmailProvider provider(*settings, *credentials);
         const std::shared_ptr<EmailServices> services = provider.get_services();
         QVERIFY(services);
-        QCOMPARE(services->provider_type, QStringLiteral("smtp"));
+        QCOMPARE(services->provider_type, ProviderKind::SMTP);
         auto* smtp = dynamic_cast<SMTPSender*>(services->sender.get());
         QVERIFY(smtp);
         QCOMPARE(smtp->config().host, QStringLiteral("mail.example.org"));
@@ -160,7 +160,7 @@ class TestEmailProvider : public QObject {
 
         settings->set_email_provider(QStringLiteral("smtp"));
         const std::shared_ptr<EmailServices> smtp = provider.get_services();
-        QCOMPARE(smtp->provider_type, QStringLiteral("smtp"));
+        QCOMPARE(smtp->provider_type, ProviderKind::SMTP);
         QCOMPARE(smtp->rate_limiter->get_sent_today(), 0);
         smtp->rate_limiter->record_send();
 

@@ -1,6 +1,6 @@
 #include "models/Campaign.h"
 #include "repositories/CampaignRepository.h"
-#include "services/InterruptedSendRecovery.h"
+#include "services/sending/InterruptedSendRecovery.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 

@@ -1,8 +1,8 @@
-#include "services/RateLimiterStore.h"
+#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
-#include "services/sendgrid/RateLimiter.h"
-#include "services/sendgrid/RetryPolicy.h"
-#include "services/sendgrid/SendPacer.h"
+#include "services/sending/RateLimiter.h"
+#include "services/sending/RetryPolicy.h"
+#include "services/sending/SendPacer.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
 

@@ -3,7 +3,7 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/SendWorker.h"
+#include "services/sending/SendWorker.h"
 #include "support/RecordingSender.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"

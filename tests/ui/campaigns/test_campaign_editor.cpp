@@ -1,4 +1,4 @@
-#include "ModalAnswers.h"
+#include "ui/ModalAnswers.h"
 #include "models/EmailTemplate.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/EmailTemplateRepository.h"
@@ -14,10 +14,10 @@
 #include "ui/campaigns/EmailPreviewPanel.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
-#include "ui/dialogs/TemplatePreviewDialog.h"
-#include "ui/widgets/TemplateCard.h"
-#include "ui/widgets/TemplateGalleryWidget.h"
-#include "ui/widgets/TokenEditorWidget.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
+#include "ui/campaigns/TemplateCard.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TokenEditorWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ModalAnswers.h"
+#include "ui/ModalAnswers.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/SegmentRepository.h"

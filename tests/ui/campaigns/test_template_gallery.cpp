@@ -1,12 +1,12 @@
-#include "ModalAnswers.h"
+#include "ui/ModalAnswers.h"
 #include "services/SettingsManager.h"
 #include "support/TestSettings.h"
 #include "templates/BuiltinTemplates.h"
-#include "ui/dialogs/PersonalizationPanel.h"
-#include "ui/dialogs/TemplatePreviewDialog.h"
-#include "ui/widgets/HtmlPreviewBrowser.h"
-#include "ui/widgets/TemplateCard.h"
-#include "ui/widgets/TemplateGalleryWidget.h"
+#include "ui/campaigns/PersonalizationPanel.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
+#include "ui/common/HtmlPreviewBrowser.h"
+#include "ui/campaigns/TemplateCard.h"
+#include "ui/campaigns/TemplateGalleryWidget.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "services/SettingsManager.h"
 #include "support/TestSettings.h"
 #include "templates/BuiltinTemplates.h"
-#include "ui/widgets/ImageEmbedButton.h"
-#include "ui/widgets/ImageManageButton.h"
-#include "ui/widgets/TokenEditorWidget.h"
-#include "ui/widgets/TokenSampleValues.h"
+#include "ui/campaigns/ImageEmbedButton.h"
+#include "ui/campaigns/ImageManageButton.h"
+#include "ui/campaigns/TokenEditorWidget.h"
+#include "ui/campaigns/TokenSampleValues.h"
 
 #include <QLabel>
 #include <QLineEdit>

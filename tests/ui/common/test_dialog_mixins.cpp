@@ -1,8 +1,8 @@
 #include "services/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
-#include "ui/mixins/PersistentDialog.h"
-#include "ui/mixins/WithContextHelp.h"
+#include "ui/common/PersistentDialog.h"
+#include "ui/common/WithContextHelp.h"
 
 #include <QApplication>
 #include <QWizard>

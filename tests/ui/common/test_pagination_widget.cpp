@@ -1,5 +1,5 @@
 #include "support/LogCapture.h"
-#include "ui/components/PaginationWidget.h"
+#include "ui/common/PaginationWidget.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
-#include "ui/components/CardSelectionGroup.h"
-#include "ui/components/ConfigurationPathBanner.h"
-#include "ui/components/ProviderCard.h"
+#include "ui/common/CardSelectionGroup.h"
+#include "ui/common/ConfigurationPathBanner.h"
+#include "ui/common/ProviderCard.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -4,14 +4,14 @@
 // the test, a credential store of the test's own, and widget look-ups.
 
 #include "services/CredentialStore.h"
-#include "services/EndpointDefaults.h"
+#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
 #include "support/FakeKeychainBackend.h"
 #include "support/TestPeers.h"
 #include "support/TestSettings.h"
-#include "ui/components/CardSelectionGroup.h"
-#include "ui/components/ConfigurationPathBanner.h"
-#include "ui/components/ProviderCard.h"
+#include "ui/common/CardSelectionGroup.h"
+#include "ui/common/ConfigurationPathBanner.h"
+#include "ui/common/ProviderCard.h"
 #include "ui/settings/SettingsView.h"
 
 #include <QCheckBox>

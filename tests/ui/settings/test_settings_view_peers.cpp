@@ -1,5 +1,5 @@
 // The settings page against the local provider-API fake and Dovecot.
-#include "SettingsViewHarness.h"
+#include "ui/settings/SettingsViewHarness.h"
 #include "support/LogCapture.h"
 
 #include <QElapsedTimer>

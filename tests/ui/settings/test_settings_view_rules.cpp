@@ -1,7 +1,7 @@
 // The settings page's rules: what follows from each choice, change marking,
 // status lines, the banner, the header preview and the checks made before
 // any connection.
-#include "SettingsViewHarness.h"
+#include "ui/settings/SettingsViewHarness.h"
 #include "support/LogCapture.h"
 #include "ui/theme/ThemeManager.h"
 

@@ -1,7 +1,7 @@
 #include "support/LogCapture.h"
-#include "ui/components/BulkOperationsToolbar.h"
-#include "ui/components/BulkProgressDialog.h"
-#include "ui/components/SubscriberFilterWidget.h"
+#include "ui/subscribers/BulkOperationsToolbar.h"
+#include "ui/subscribers/BulkProgressDialog.h"
+#include "ui/subscribers/SubscriberFilterWidget.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
-#include "ui/SubscriberListView.h"
-#include "ui/SubscriberPagingBar.h"
-#include "ui/models/SubscriberTableModel.h"
+#include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPagingBar.h"
+#include "ui/subscribers/SubscriberTableModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "support/LogCapture.h"
-#include "ui/models/SubscriberTableModel.h"
+#include "ui/subscribers/SubscriberTableModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

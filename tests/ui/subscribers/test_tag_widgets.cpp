@@ -1,15 +1,15 @@
-#include "ModalScript.h"
+#include "ui/ModalScript.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
-#include "ui/dialogs/BulkTagDialog.h"
-#include "ui/dialogs/ManageTagsDialog.h"
-#include "ui/dialogs/TagEditDialog.h"
-#include "ui/widgets/FlowLayout.h"
-#include "ui/widgets/TagChip.h"
-#include "ui/widgets/TagSelectionWidget.h"
+#include "ui/subscribers/BulkTagDialog.h"
+#include "ui/subscribers/ManageTagsDialog.h"
+#include "ui/subscribers/TagEditDialog.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/subscribers/TagChip.h"
+#include "ui/subscribers/TagSelectionWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/PreSendCheck.h"
+#include "ui/campaigns/send/PreSendCheck.h"
 
 #include "models/Campaign.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "models/Campaign.h"
-#include "services/EmailSenderProtocol.h"
-#include "services/ResolvedRecipients.h"
-#include "services/sendgrid/BatchResult.h"
-#include "services/sendgrid/RateLimiter.h"
-#include "ui/dialogs/PreSendCheck.h"
-#include "ui/mixins/WithContextHelp.h"
-#include "ui/mixins/WithGeometryPersistence.h"
+#include "services/sending/EmailSenderProtocol.h"
+#include "services/sending/ResolvedRecipients.h"
+#include "services/sending/BatchResult.h"
+#include "services/sending/RateLimiter.h"
+#include "ui/campaigns/send/PreSendCheck.h"
+#include "ui/common/WithContextHelp.h"
+#include "ui/common/WithGeometryPersistence.h"
 
 #include <QDialog>
 

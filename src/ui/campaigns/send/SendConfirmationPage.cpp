@@ -1,4 +1,4 @@
-#include "ui/dialogs/SendConfirmationPage.h"
+#include "ui/campaigns/send/SendConfirmationPage.h"
 
 #include "ui/theme/ThemeManager.h"
 

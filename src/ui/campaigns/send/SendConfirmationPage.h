@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/PreSendCheck.h"
+#include "ui/campaigns/send/PreSendCheck.h"
 
 #include <QWidget>
 

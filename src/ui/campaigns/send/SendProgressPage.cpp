@@ -1,7 +1,7 @@
-#include "ui/dialogs/SendProgressPage.h"
+#include "ui/campaigns/send/SendProgressPage.h"
 
-#include "services/SendProgress.h"
-#include "services/sendgrid/BatchResult.h"
+#include "services/sending/SendProgress.h"
+#include "services/sending/BatchResult.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QHBoxLayout>

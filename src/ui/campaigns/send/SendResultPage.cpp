@@ -1,6 +1,6 @@
-#include "ui/dialogs/SendResultPage.h"
+#include "ui/campaigns/send/SendResultPage.h"
 
-#include "services/sendgrid/BatchResult.h"
+#include "services/sending/BatchResult.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGroupBox>

@@ -1,12 +1,12 @@
-#include "ModalScript.h"
+#include "ui/ModalScript.h"
 #include "models/Campaign.h"
 #include "models/Subscriber.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/SendProgress.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sending/SendProgress.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/MailText.h"
@@ -15,10 +15,10 @@
 #include "support/TestDatabase.h"
 #include "support/TestPeers.h"
 #include "support/TestSettings.h"
-#include "ui/dialogs/SendCampaignDialog.h"
-#include "ui/dialogs/SendConfirmationPage.h"
-#include "ui/dialogs/SendProgressPage.h"
-#include "ui/dialogs/SendResultPage.h"
+#include "ui/campaigns/send/SendCampaignDialog.h"
+#include "ui/campaigns/send/SendConfirmationPage.h"
+#include "ui/campaigns/send/SendProgressPage.h"
+#include "ui/campaigns/send/SendResultPage.h"
 
 #include <QGroupBox>
 #include <QJsonArray>
@@ -579,7 +579,7 @@ class TestSendCampaignDialog : public QObject {
         SubscriberRepository(session()).create(s);
         session().commit();
 
-        SendCampaignDialog d(session(), c, std::make_shared<EmailSender>(std::make_shared<SendGridClient>(config)),
+        SendCampaignDialog d(session(), c, std::make_shared<SendGridSender>(std::make_shared<SendGridClient>(config)),
                              std::make_shared<RateLimiter>(100));
         send_and_wait(d);
         QCOMPARE(d.result()->sent, 1);
