@@ -1,6 +1,7 @@
 // Template renderer benchmark: renders per second of "Newsletter - Classic"
 // with a full set of realistic token values, with escaping on (the default).
 //   renderer_bench [RENDERS]   (default 20,000 per timed run)
+#include "BenchArgs.h"
 #include "BenchTimer.h"
 #include "services/TemplateRenderer.h"
 #include "services/UnsubscribeLink.h"
@@ -57,6 +58,8 @@ QVariantMap newsletter_values(int i) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (const auto stop = bench::check_args(app.arguments(), "usage: renderer_bench [RENDERS]   (default 20000)\n"))
+        return *stop;
     const int renders = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     const QVariantMap tmpl = get_template_by_name(QStringLiteral("Newsletter - Classic")).value();
     const TemplateRenderer renderer;

@@ -8,6 +8,7 @@
 // Every stored time lies a whole number of days plus 1 to 23 hours before the
 // moment of building, so "N days ago" boundaries never fall near a stored
 // time while the benchmark runs (within the hour after building).
+#include "BenchArgs.h"
 #include "BenchTimer.h"
 #include "database/Database.h"
 #include "database/Engine.h"
@@ -200,7 +201,11 @@ int run(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    static const char usage[] = "usage: segment_bench FILE [--keep]\n"
+                                "  builds FILE (unless --keep and it exists), then times three segment counts\n";
+    if (const auto stop = bench::check_args(args, usage, {QStringLiteral("--keep")}))
+        return *stop;
+    if (args.size() < 2 || args[1].startsWith(QLatin1Char('-'))) {
         std::fprintf(stderr, "usage: segment_bench FILE [--keep]\n");
         return 2;
     }

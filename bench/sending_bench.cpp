@@ -7,6 +7,7 @@
 //   BENCH_SYNC_NORMAL=1   run the queue's connection with synchronous=NORMAL
 //                         (WAL commits without fsync) to show what the
 //                         per-delivery commit costs on this disk
+#include "BenchArgs.h"
 #include "database/Database.h"
 #include "database/Engine.h"
 #include "models/Campaign.h"
@@ -150,6 +151,9 @@ double batch_queue_run(const Server& server, int count, SettingsManager& setting
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (const auto stop = bench::check_args(app.arguments(), "usage: sending_bench [COUNT] [plain|starttls]\n"
+                                                             "  needs the test peers' env.sh sourced\n"))
+        return *stop;
     MailLibraries::initialize();
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();

@@ -1,6 +1,7 @@
 // Subscriber data-layer benchmark.
 //   subscriber_bench generate FILE [N]   writes a database with N subscribers (default 1,000,000)
 //   subscriber_bench run FILE            times repository operations beside the sqlite3 shell
+#include "BenchArgs.h"
 #include "BenchTimer.h"
 
 #include "database/Database.h"
@@ -131,6 +132,9 @@ static int run(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    static const char usage[] = "usage: subscriber_bench generate FILE [N] | run FILE\n";
+    if (const auto stop = bench::check_args(args, usage))
+        return *stop;
     if (args.size() >= 3 && args[1] == "generate") return generate(args[2], args.size() > 3 ? args[3].toLongLong() : 1000000);
     if (args.size() >= 3 && args[1] == "run") return run(args[2]);
     std::fprintf(stderr, "usage: subscriber_bench generate FILE [N] | run FILE\n");

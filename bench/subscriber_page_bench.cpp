@@ -1,6 +1,7 @@
 // Subscriber page loader benchmark.
 //   subscriber_page_bench run FILE   times pages of the subscriber list beside the same SQL in the sqlite3 shell
 // Make FILE with: subscriber_bench generate FILE 1000000
+#include "BenchArgs.h"
 #include "BenchTimer.h"
 #include "database/Database.h"
 #include "database/Engine.h"
@@ -77,6 +78,8 @@ static int run(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (const auto stop = bench::check_args(args, "usage: subscriber_page_bench run FILE\n"))
+        return *stop;
     if (args.size() >= 3 && args[1] == "run")
         return run(args[2]);
     std::fprintf(stderr, "usage: subscriber_page_bench run FILE\n");
