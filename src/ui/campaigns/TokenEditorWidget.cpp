@@ -1,13 +1,13 @@
 #include "ui/campaigns/TokenEditorWidget.h"
 
-#include "services/sending/SendTimeTokens.h"
 #include "services/TokenSyntax.h"
-#include "ui/theme/ThemeManager.h"
-#include "ui/common/DisplayText.h"
-#include "ui/common/FlowLayout.h"
+#include "services/sending/SendTimeTokens.h"
 #include "ui/campaigns/ImageEmbedButton.h"
 #include "ui/campaigns/ImageManageButton.h"
 #include "ui/campaigns/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -170,21 +170,22 @@ QWidget* TokenEditorWidget::content_group() {
 }
 
 QWidget* TokenEditorWidget::make_field(const QString& token, QWidget* parent) {
-    const QString placeholder = QStringLiteral("Enter ") + label_for(token).toLower() + QStringLiteral("...");
-    const QString start = START_VALUES().value(token);
+    // A sample is only a hint: shown as a placeholder, it never goes out as content.
+    const QString sample = START_VALUES().value(token);
+    const QString placeholder = sample.isEmpty()
+                                    ? QStringLiteral("Enter ") + label_for(token).toLower() + QStringLiteral("...")
+                                    : QStringLiteral("e.g., ") + sample;
     // Image blocks only fit into multi-line fields, so those tokens are multi-line too.
     if (MULTILINE_TOKENS().contains(token) || IMAGE_TOKENS().contains(token)) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setMinimumHeight(80);
         edit->setMaximumHeight(150);
         edit->setPlaceholderText(placeholder);
-        edit->setPlainText(start);
         connect(edit, &QPlainTextEdit::textChanged, this, &TokenEditorWidget::values_changed);
         return edit;
     }
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(placeholder);
-    edit->setText(start);
     connect(edit, &QLineEdit::textChanged, this, &TokenEditorWidget::values_changed);
     return edit;
 }

@@ -22,7 +22,7 @@ class TokenEditorWidget : public QWidget {
   public:
     static const QStringList& SYSTEM_TOKENS();
     static const QSet<QString>& MULTILINE_TOKENS();
-    // Start values of content fields; every other field starts empty.
+    // Samples shown as the placeholders of some content fields; every field starts empty.
     static const QMap<QString, QString>& START_VALUES();
     // Fields that get the image buttons.
     static const QSet<QString>& IMAGE_TOKENS();

@@ -53,11 +53,13 @@ class TestTokenEditor : public QObject {
             QVERIFY2(editor.field(token), qPrintable(token));
             QCOMPARE(qobject_cast<QPlainTextEdit*>(editor.field(token)) != nullptr, multi_line.contains(token));
         }
-        QCOMPARE(editor.field_text(QStringLiteral("newsletter_tagline")),
-                 QStringLiteral("Making a difference together"));
-        QCOMPARE(editor.field_text(QStringLiteral("button_text")), QStringLiteral("Learn More"));
-        QVERIFY(editor.field_text(QStringLiteral("button_url")).startsWith(QStringLiteral("https://")));
-        QVERIFY(editor.field_text(QStringLiteral("featured_title")).isEmpty());
+        // Samples are hints, never content: every field starts empty.
+        for (const QString& token : content)
+            QVERIFY2(editor.field_text(token).isEmpty(), qPrintable(token));
+        QCOMPARE(qobject_cast<QLineEdit*>(editor.field(QStringLiteral("newsletter_tagline")))->placeholderText(),
+                 QStringLiteral("e.g., Making a difference together"));
+        QCOMPARE(qobject_cast<QLineEdit*>(editor.field(QStringLiteral("button_text")))->placeholderText(),
+                 QStringLiteral("e.g., Learn More"));
         // Only the featured content field carries the image buttons.
         QCOMPARE(editor.findChildren<ImageEmbedButton*>().size(), 1);
         QCOMPARE(editor.findChildren<ImageManageButton*>().size(), 1);
