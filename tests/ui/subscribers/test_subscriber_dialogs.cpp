@@ -108,7 +108,7 @@ class TestSubscriberDialogs : public QObject {
         SubscriberFormData got;
         connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [&](const SubscriberFormData& data) {
             got = data;
-            dialog.set_save_result(false); // a failed save: no success box, the dialog closes
+            dialog.set_save_result(false, QStringLiteral("Could not save: disk full")); // no success box
         });
         dialog.set_email("  Mixed.Case@Example.ORG ");
         dialog.set_name("  Ann  Lee ");
@@ -123,8 +123,13 @@ class TestSubscriberDialogs : public QObject {
         QCOMPARE(got.tags, QStringLiteral("donor, events"));
         QVERIFY(got.consent_given);
         QCOMPARE(*got.consent_date, QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::UTC));
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // A refused save keeps the dialog and its input, with the reason under the fields.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.form()->save_error()->text(), QStringLiteral("Could not save: disk full"));
+        QVERIFY(dialog.form()->save_error()->isVisible());
+        QCOMPARE(dialog.form()->email_input()->text(), QStringLiteral("  Mixed.Case@Example.ORG "));
+        dialog.form()->name_input()->setText(QStringLiteral("Ann Lee"));
+        QVERIFY(!dialog.form()->save_error()->isVisible());
         QTest::qWait(30);
         QVERIFY(script.unexpected.isEmpty());
 
