@@ -11,6 +11,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,10 +256,22 @@ void TokenEditorWidget::set_values(const QMap<QString, QString>& values) {
         emit values_changed();
 }
 
+QString TokenEditorWidget::as_html(const QString& value) {
+    // Typed markup (or an embedded image block) goes in as written; plain text
+    // is escaped and keeps its line breaks.
+    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][^>]*>"));
+    if (markup.match(value).hasMatch())
+        return value;
+    QString text = value.toHtmlEscaped();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>\n"));
+    return text;
+}
+
 QString TokenEditorWidget::render(const QString& text, bool include_system_tokens, bool html) const {
     QMap<QString, QString> content;
     for (const QString& token : content_tokens_)
-        content.insert(token, field_text(token));
+        content.insert(token, html ? as_html(field_text(token)) : field_text(token));
     // One pass for the typed values, so a token the user typed (such as
     // {{first_name}}) stays for send time rather than being taken as a value.
     QString result = TokenSyntax::replace(text, content);

@@ -71,6 +71,8 @@ class TokenEditorWidget : public QWidget {
     QWidget* system_group();
     QWidget* make_field(const QString& token, QWidget* parent);
     QString render(const QString& text, bool include_system_tokens, bool html) const;
+    // A typed value as it goes into the HTML body.
+    static QString as_html(const QString& value);
 
     std::optional<QVariantMap> template_;
     QStringList content_tokens_;

@@ -22,6 +22,8 @@ void TagChip::build() {
     layout->setContentsMargins(10, 4, 10, 4);
     label_ = new QPushButton(name_, this);
     label_->setFlat(true);
+    // Inside a dialog a push button would otherwise be a default button that Return presses.
+    label_->setAutoDefault(false);
     label_->setCursor(Qt::PointingHandCursor);
     layout->addWidget(label_);
     // The button takes the clicks that land on the text.

@@ -7,6 +7,7 @@
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,8 +64,22 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     connect(add_button_, &QPushButton::clicked, this, [this] { show_input(true); });
     connect(cancel_button_, &QPushButton::clicked, this, [this] { show_input(false); });
     connect(confirm_button_, &QPushButton::clicked, this, &TagSelectionWidget::on_confirm_new_tag);
-    connect(input_, &QLineEdit::returnPressed, this, &TagSelectionWidget::on_confirm_new_tag);
+    // Return in the field adds the tag and nothing else: no dialog's default button sees it.
+    input_->installEventFilter(this);
+    for (QPushButton* button : {add_button_, confirm_button_, cancel_button_})
+        button->setAutoDefault(false);
     load_chips();
+}
+
+bool TagSelectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_confirm_new_tag();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagSelectionWidget::load_chips() {

@@ -49,6 +49,9 @@ class TagSelectionWidget : public QWidget {
     void tags_changed(const QStringList& names);
     void tag_created(const QString& name);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void load_chips();
     TagChip* add_chip(const Tag& tag);

@@ -143,6 +143,24 @@ class TestTokenEditor : public QObject {
         QCOMPARE(editor.render_subject(true), QStringLiteral("<b>Big</b> news from Harbor Food Bank"));
     }
 
+    // Typed text keeps its lines and cannot break the markup; typed HTML goes in as written.
+    void typed_values_in_the_html_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lines") << "Line one\nLine two" << "Line one<br>\nLine two";
+        QTest::newRow("windows lines") << "a\r\nb" << "a<br>\nb";
+        QTest::newRow("markup characters") << "x < y & \"z\"" << "x &lt; y &amp; &quot;z&quot;";
+        QTest::newRow("typed html") << "<p>One</p>\n<p>Two</p>" << "<p>One</p>\n<p>Two</p>";
+    }
+    void typed_values_in_the_html() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TokenEditorWidget editor;
+        editor.set_template(get_template_by_name(QStringLiteral("Newsletter - Classic")));
+        editor.set_field_text(QStringLiteral("intro_paragraph"), typed);
+        QVERIFY2(editor.render_template().contains(stored), qPrintable(editor.render_template()));
+    }
+
     void values_round_trip() {
         TokenEditorWidget editor;
         editor.set_template(get_template_by_name(QStringLiteral("Newsletter - Classic")));

@@ -98,6 +98,24 @@ class TestSubscriberDialogs : public QObject {
         }
     }
 
+    // Return in the new-tag field adds that tag and does nothing else.
+    void return_in_the_new_tag_field_only_adds_the_tag() {
+        master_tags({"volunteer"});
+        AddSubscriberDialog dialog(db_->session());
+        int saves = 0;
+        connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [&saves] { ++saves; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        TagSelectionWidget* tags = dialog.form()->tag_widget();
+        tags->add_button()->click();
+        QTest::keyClicks(tags->new_tag_input(), "newsletter");
+        QTest::keyClick(tags->new_tag_input(), Qt::Key_Return);
+        QCOMPARE(tags->get_selected_tags(), QStringList{"newsletter"});
+        QCOMPARE(saves, 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.form()->email_error()->isVisible()); // Save's checks did not run
+    }
+
     void add_result_is_normalised() {
         master_tags({"donor", "events"});
         AddSubscriberDialog dialog(db_->session());
