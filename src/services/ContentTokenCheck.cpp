@@ -25,7 +25,8 @@ QStringList ContentTokenCheck::unfilled(const QString& subject, const QString& b
     if (!tmpl)
         return names;
     // An empty field leaves nothing in the body, so only the editor state shows it.
-    for (const QString& key : {QStringLiteral("html_body"), QStringLiteral("subject_template")})
+    for (const QString& key :
+         {QStringLiteral("html_body"), QStringLiteral("subject_template"), QStringLiteral("preview_text")})
         for (const QString& name : TokenSyntax::extract(tmpl->value(key).toString()))
             if (data->token_values.value(name).trimmed().isEmpty())
                 add(name);

@@ -103,8 +103,10 @@ void TokenEditorWidget::set_template(const std::optional<QVariantMap>& tmpl) {
     content_tokens_.clear();
     system_tokens_.clear();
     if (template_) {
+        // The preview text goes into the mail as its pre-header, so its tokens need fields too.
         QStringList tokens = TokenSyntax::extract(template_->value(QStringLiteral("html_body")).toString()) +
-                             TokenSyntax::extract(template_->value(QStringLiteral("subject_template")).toString());
+                             TokenSyntax::extract(template_->value(QStringLiteral("subject_template")).toString()) +
+                             TokenSyntax::extract(template_->value(QStringLiteral("preview_text")).toString());
         tokens.removeDuplicates();
         std::sort(tokens.begin(), tokens.end());
         for (const QString& token : tokens)
@@ -295,7 +297,20 @@ QString TokenEditorWidget::render_template(bool include_system_tokens) const {
 }
 
 QString TokenEditorWidget::render_template(const QVariantMap& tmpl, bool include_system_tokens) const {
-    return render(tmpl.value(QStringLiteral("html_body")).toString(), include_system_tokens, true);
+    QString html = tmpl.value(QStringLiteral("html_body")).toString();
+    const QString preview = tmpl.value(QStringLiteral("preview_text")).toString();
+    if (!preview.isEmpty()) {
+        // The template's preview text as the hidden pre-header that mail
+        // clients show beside the subject.
+        const QString preheader =
+            QStringLiteral("<div class=\"preheader\" style=\"display: none; max-height: 0; overflow: hidden; "
+                           "font-size: 1px; line-height: 1px; color: transparent; opacity: 0; mso-hide: all;\">%1</div>")
+                .arg(preview.toHtmlEscaped());
+        static const QRegularExpression body(QStringLiteral("<body[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = body.match(html);
+        html.insert(match.hasMatch() ? match.capturedEnd() : 0, preheader);
+    }
+    return render(html, include_system_tokens, true);
 }
 
 QString TokenEditorWidget::render_subject(bool include_system_tokens) const {

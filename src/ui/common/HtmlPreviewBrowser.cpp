@@ -41,7 +41,11 @@ QVariant HtmlPreviewBrowser::loadResource(int type, const QUrl& name) {
 QString HtmlPreviewBrowser::displayable(const QString& html) {
     static const QRegularExpression start(QStringLiteral("background(-image)?\\s*:\\s*(repeating-)?(linear|radial)-gradient\\("),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The hidden pre-header is for mail clients' inbox lists; this renderer would show it.
+    static const QRegularExpression preheader(QStringLiteral("<div class=\"preheader\"[^>]*>.*?</div>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
     QString out = html;
+    out.remove(preheader);
     qsizetype from = 0;
     for (QRegularExpressionMatch match = start.match(out, from); match.hasMatch(); match = start.match(out, from)) {
         // The gradient's arguments may hold parentheses of their own (rgba(...)).

@@ -19,7 +19,7 @@ class HtmlPreviewBrowser : public QTextBrowser {
     void show_email(const QString& html) { setHtml(displayable(html)); }
     // The renderer draws no gradients and drops the whole background for one,
     // leaving white text on white: gradient backgrounds are taken out so the
-    // fallback colour declared beside them shows.
+    // fallback colour declared beside them shows. The hidden pre-header goes too.
     static QString displayable(const QString& html);
 
   private:

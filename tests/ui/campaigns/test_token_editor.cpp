@@ -4,6 +4,7 @@
 #include "ui/campaigns/ImageEmbedButton.h"
 #include "ui/campaigns/ImageManageButton.h"
 #include "ui/campaigns/TokenEditorWidget.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/campaigns/TokenSampleValues.h"
 
 #include <QLabel>
@@ -159,6 +160,18 @@ class TestTokenEditor : public QObject {
         editor.set_template(get_template_by_name(QStringLiteral("Newsletter - Classic")));
         editor.set_field_text(QStringLiteral("intro_paragraph"), typed);
         QVERIFY2(editor.render_template().contains(stored), qPrintable(editor.render_template()));
+    }
+
+    void preview_text_becomes_the_hidden_preheader() {
+        TokenEditorWidget editor;
+        editor.set_template(get_template_by_name(QStringLiteral("Announcement - Urgent")));
+        editor.set_field_text(QStringLiteral("alert_preview"), QStringLiteral("Office closed & moved"));
+        const QString stored = editor.render_template();
+        const qsizetype body = stored.indexOf(QStringLiteral("<body"));
+        const qsizetype preheader = stored.indexOf(QStringLiteral("<div class=\"preheader\""));
+        QVERIFY(body >= 0 && preheader > body);
+        QVERIFY(stored.contains(QStringLiteral("Immediate action required: Office closed &amp; moved</div>")));
+        QVERIFY(!HtmlPreviewBrowser::displayable(stored).contains(QStringLiteral("preheader")));
     }
 
     void values_round_trip() {
