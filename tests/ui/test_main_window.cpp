@@ -395,7 +395,7 @@ class TestMainWindow : public QObject {
                  qPrintable(shown_save_error));
         QVERIFY(stayed_open); // a refused save never loses what was typed
         QVERIFY(script.titles.isEmpty());
-        QVERIFY2(status_text().startsWith(status) && status_text().isEmpty() == status.isEmpty(),
+        QVERIFY2(status.isEmpty() ? status_text().isEmpty() : status_text().startsWith(status),
                  qPrintable(status_text()));
         if (change == "vanished")
             QVERIFY(logs.contains("Subscriber not found for update: id=" + QString::number(id)));

@@ -200,10 +200,12 @@ class TestCampaignEditor : public QObject {
             QVERIFY(reopened.save_as_draft());
             QCOMPARE(answers.titles, QStringList{"Draft Saved"});
             // Saved, with the fields still to fill named.
-            QVERIFY(answers.texts.value(0).startsWith(
-                QStringLiteral("Campaign 'June letter' has been saved as a draft.\n\nFill in these content fields "
-                               "before sending: {{article1_excerpt}}")));
+            QVERIFY2(answers.texts.value(0).startsWith(
+                         QStringLiteral("Campaign 'June letter' has been saved as a draft.\n\nFill in these content "
+                                        "fields before sending: {{")),
+                     qPrintable(answers.texts.value(0)));
             QVERIFY(answers.texts.value(0).contains(QStringLiteral("{{newsletter_tagline}}")));
+            QVERIFY(answers.texts.value(0).contains(QStringLiteral("{{article1_excerpt}}")));
             QVERIFY(!answers.texts.value(0).contains(QStringLiteral("{{featured_title}}")));
         }
         QCOMPARE(saved.count(), 1);
@@ -450,6 +452,7 @@ class TestCampaignEditor : public QObject {
 
         recipients->segment_button()->setChecked(true);
         confirm(editor, QStringLiteral("Blank - Minimal"));
+        fill_remaining_fields(*editor.token_editor());
         editor.name_edit()->setText(QStringLiteral("For donors"));
         {
             ModalAnswers answers;
@@ -504,7 +507,7 @@ class TestCampaignEditor : public QObject {
         QVERIFY(editor.save_as_draft());
         const Campaign saved = stored().front();
         QCOMPARE(CampaignContentData::parse(saved.content_data())->template_name, minimal);
-        QVERIFY(saved.body().contains(QStringLiteral("Filled")));
+        QVERIFY(saved.body().contains(QStringLiteral("<p>Typed</p>"))); // carried over
         QVERIFY(ContentTokenCheck::unfilled(saved.subject(), saved.body(), saved.content_data()).isEmpty());
     }
 

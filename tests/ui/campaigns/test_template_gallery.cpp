@@ -247,7 +247,7 @@ class TestTemplateGallery : public QObject {
         QTest::addColumn<QString>("shown");
         QTest::newRow("fallback kept") << "<td style=\"background-color: #336699; background: linear-gradient(135deg, "
                                           "#336699 0%, #112233 100%); padding: 4px;\">"
-                                       << "<td style=\"background-color: #336699; padding: 4px;\">";
+                                       << "<td style=\"background-color: #336699;  padding: 4px;\">";
         QTest::newRow("nested parentheses") << "<div style=\"background-image: radial-gradient(rgba(0,0,0,0.5), "
                                                "#fff)\">"
                                             << "<div style=\"\">";

@@ -171,7 +171,8 @@ class TestSubscriberDialogs : public QObject {
         QCOMPARE(dialog.size(), QSize(450, 350));
         const QDateTime opted(QDate(2023, 2, 3), QTime(4, 5), Qt::UTC);
         dialog.set_subscriber_data("a@example.org", "Ann", true, opted, " DONOR , ,from-file ", utc_now());
-        QCOMPARE(dialog.form()->tag_widget()->get_selected_tags(), QStringList{"donor"});
+        // A tag outside the master list shows as a chip of its own, ticked.
+        QCOMPARE(dialog.form()->tag_widget()->get_selected_tags(), (QStringList{"donor", "from-file"}));
         QCOMPARE(dialog.form()->date_input()->dateTime(), opted);
         QVERIFY(!dialog.has_changes());
         EditSubscriberData got;

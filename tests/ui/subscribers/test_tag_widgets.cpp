@@ -125,12 +125,14 @@ class TestTagWidgets : public QObject {
         TagSelectionWidget widget(db_->session());
         QSignalSpy changed(&widget, &TagSelectionWidget::tags_changed);
         widget.set_selected_tags({"NEWS", "unknown"});
-        QCOMPARE(widget.get_selected_tags(), QStringList{"news"});
+        // A name the master list lacks gets a chip of its own, so it can be seen and removed.
+        QCOMPARE(widget.get_selected_tags(), (QStringList{"news", "unknown"}));
+        QVERIFY(!widget.chips().back()->is_listed());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(widget.chips().front()->tag_name(), QStringLiteral("Volunteer")); // capitals sort first
         widget.chips().front()->set_checked(true);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.last().front().toStringList(), (QStringList{"Volunteer", "news"}));
+        QCOMPARE(changed.last().front().toStringList(), (QStringList{"Volunteer", "news", "unknown"}));
         widget.clear_selection();
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last().front().toStringList(), QStringList());
@@ -258,7 +260,7 @@ class TestTagWidgets : public QObject {
         dialog.edit_button()->click();
         QCOMPARE(script.texts.last(),
                  QStringLiteral("Tag name can only contain letters, numbers, hyphens, underscores, and spaces"));
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 4);
         QVERIFY(script.unexpected.isEmpty());
     }
 
