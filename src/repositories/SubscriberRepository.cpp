@@ -85,4 +85,27 @@ qint64 SubscriberRepository::count_by_tag(const QString& tag) {
     return static_cast<qint64>(get_by_tag(tag).size());
 }
 
+qint64 SubscriberRepository::rename_tag(const QString& old_name, const QString& new_name) {
+    const QString old_key = old_name.trimmed().toLower();
+    qint64 changed = 0;
+    // instr narrows the scan; the exact, whole-name match is decided on the split list.
+    for (Subscriber& subscriber :
+         list_where(QStringLiteral("tags IS NOT NULL AND instr(lower(tags), ?) > 0"), {old_key})) {
+        QStringList tags = subscriber.get_tags();
+        bool renamed = false;
+        for (QString& tag : tags) {
+            if (tag.trimmed().toLower() == old_key) {
+                tag = new_name.trimmed();
+                renamed = true;
+            }
+        }
+        if (!renamed)
+            continue;
+        subscriber.set_tags(tags);
+        update(subscriber);
+        ++changed;
+    }
+    return changed;
+}
+
 } // namespace brevlon

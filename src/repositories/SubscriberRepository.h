@@ -8,6 +8,8 @@ namespace brevlon {
 class SubscriberRepository : public BaseRepository<Subscriber> {
   public:
     explicit SubscriberRepository(Session& session) : BaseRepository<Subscriber>(session) {}
+    // Renames a tag on every subscriber who has it (ignoring case); the number of subscribers changed.
+    qint64 rename_tag(const QString& old_name, const QString& new_name);
 
     std::optional<Subscriber> find_by_email(const QString& email);
     bool email_exists(const QString& email);

@@ -101,4 +101,14 @@ std::vector<Tag> TagRepository::populate_from_subscribers() {
     return created;
 }
 
+void TagRepository::adjust_usage_counts(const QStringList& added, const QStringList& removed) {
+    const auto move = [this](const QStringList& names, int step) {
+        for (const QString& name : names)
+            session_.execute(QStringLiteral("UPDATE tags SET usage_count = MAX(usage_count + ?, 0) WHERE lower(name) = ?"),
+                             {step, name.trimmed().toLower()});
+    };
+    move(added, 1);
+    move(removed, -1);
+}
+
 } // namespace brevlon

@@ -22,6 +22,9 @@ class TagRepository : public BaseRepository<Tag> {
     std::pair<Tag, bool> get_or_create(const QString& name, const QString& description = QString(),
                                        const QString& color = QString());
     std::optional<Tag> update_usage_count(qint64 tag_id, int count);
+    // Moves the cached counts of the named tags (ignoring case) by one each,
+    // never below zero; names without a tag entry are skipped.
+    void adjust_usage_counts(const QStringList& added, const QStringList& removed);
     QMap<qint64, int> recalculate_all_usage_counts();
     std::vector<Tag> populate_from_subscribers();
 

@@ -52,6 +52,7 @@ void MainWindow::edit_campaign(qint64 id) {
     CampaignEditorDialog editor(*session_, campaign, this);
     editor.set_send_launcher(
         [this](qint64 campaign_id, QWidget* parent) { return open_send_dialog(campaign_id, parent); });
+    connect(&editor, &CampaignEditorDialog::duplicate_requested, campaign_view_, &CampaignListView::duplicate_campaign);
     const bool accepted = editor.exec() == QDialog::Accepted;
     bring_to_front();
     // A send from the editor may have changed the campaign even when the editor stayed open.

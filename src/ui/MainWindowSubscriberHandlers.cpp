@@ -4,6 +4,7 @@
 #include "database/Session.h"
 #include "models/Subscriber.h"
 #include "repositories/SubscriberRepository.h"
+#include "repositories/TagRepository.h"
 #include "ui/MainWindow.h"
 #include "ui/subscribers/SubscriberListView.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
@@ -20,6 +21,15 @@ namespace {
 
 QString what(const std::exception& e) {
     return QString::fromUtf8(e.what());
+}
+
+// Names in `from` that `other` lacks, ignoring case.
+QStringList missing_from(const QStringList& from, const QStringList& other) {
+    QStringList out;
+    for (const QString& name : from)
+        if (!other.contains(name, Qt::CaseInsensitive))
+            out << name;
+    return out;
 }
 
 void roll_back(Session& session) {
@@ -46,12 +56,13 @@ void MainWindow::add_subscriber() {
             Subscriber subscriber(form.email, form.name, form.consent_given, form.consent_date);
             subscriber.set_tags(form.tags.split(QLatin1Char(',')));
             subscribers_->create(subscriber);
+            TagRepository(*session_).adjust_usage_counts(subscriber.get_tags(), {});
             session_->commit();
         } catch (const std::exception& e) {
             roll_back(*session_);
             logger.error(QStringLiteral("Failed to add subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error adding subscriber: %1").arg(what(e)), 5000);
-            dialog.set_save_result(false);
+            dialog.set_save_result(false, QStringLiteral("Could not save: %1").arg(what(e)));
             return;
         }
         reload_subscribers();
@@ -90,21 +101,25 @@ void MainWindow::edit_subscriber(qint64 id) {
             if (!subscriber) {
                 logger.error(QStringLiteral("Subscriber not found for update: id=%1").arg(form.id));
                 show_status(QStringLiteral("Error: Subscriber not found"), 5000);
-                dialog.set_save_result(false);
+                dialog.set_save_result(false, QStringLiteral("This subscriber no longer exists."));
                 return;
             }
+            const QStringList old_tags = subscriber->get_tags();
             subscriber->set_email(form.email);
             subscriber->set_name(form.name);
             subscriber->set_consent_given(form.consent_given);
             subscriber->set_consent_date(form.consent_date);
             subscriber->set_tags(form.tags.split(QLatin1Char(',')));
             subscribers_->update(*subscriber);
+            const QStringList new_tags = subscriber->get_tags();
+            TagRepository(*session_).adjust_usage_counts(missing_from(new_tags, old_tags),
+                                                         missing_from(old_tags, new_tags));
             session_->commit();
         } catch (const std::exception& e) {
             roll_back(*session_);
             logger.error(QStringLiteral("Failed to update subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error updating subscriber: %1").arg(what(e)), 5000);
-            dialog.set_save_result(false);
+            dialog.set_save_result(false, QStringLiteral("Could not save: %1").arg(what(e)));
             return;
         }
         reload_subscribers();
@@ -140,9 +155,14 @@ void MainWindow::delete_subscribers(const QList<qint64>& ids) {
     connect(&dialog, &DeleteSubscriberDialog::deletion_confirmed, this, [this](const DeleteRequest& request) {
         int deleted = 0;
         try {
-            for (qint64 id : request.subscriber_ids)
-                if (subscribers_->delete_by_id(id))
+            TagRepository tags(*session_);
+            for (qint64 id : request.subscriber_ids) {
+                const std::optional<Subscriber> gone = subscribers_->get_by_id(id);
+                if (gone && subscribers_->delete_by_id(id)) {
+                    tags.adjust_usage_counts({}, gone->get_tags());
                     ++deleted;
+                }
+            }
             session_->commit();
         } catch (const std::exception& e) {
             roll_back(*session_);

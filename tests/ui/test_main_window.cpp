@@ -233,6 +233,7 @@ class TestMainWindow : public QObject {
         QVERIFY(saved);
         QCOMPARE(saved->name(), QStringLiteral("New Person"));
         QCOMPARE(saved->tags(), QStringLiteral("donor"));
+        QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 1); // counts follow saves
         QVERIFY(saved->has_consent());
         QCOMPARE(status_text(), QStringLiteral("Subscriber added successfully"));
         QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: 1 total, 1 active"));
@@ -243,39 +244,51 @@ class TestMainWindow : public QObject {
     void add_subscriber_refusals() {
         add("taken@example.org", "Taken");
         open_window();
+        // A write the database refuses, as a full disk would.
+        db_->session().execute("CREATE TRIGGER refuse_fresh BEFORE INSERT ON subscribers "
+                               "WHEN NEW.email = 'fresh@example.org' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        db_->session().commit();
         test::LogCapture logs;
         QString duplicate_error;
+        QString save_error;
+        QString kept_name;
+        bool clamped = false;
+        bool stayed_open = false;
         {
             // Scoped: a script still alive would also answer the next dialog.
             test::ModalScript script;
-            script.then([&](QWidget* w) {
-                auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
-                fill(dialog->form(), "TAKEN@example.org", "Someone");
-                click_save(w);
-                duplicate_error =
-                    dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
-                // Still open: now an opt-in date in the future, which the record refuses.
-                fill(dialog->form(), "fresh@example.org", "Fresh");
-                dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
-                click_save(w);
-            });
+            script
+                .then([&](QWidget* w) {
+                    auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+                    fill(dialog->form(), "TAKEN@example.org", "Someone");
+                    click_save(w);
+                    duplicate_error =
+                        dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
+                    fill(dialog->form(), "fresh@example.org", "Fresh");
+                    // The opt-in date cannot be moved into the future.
+                    dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
+                    clamped = dialog->form()->date_input()->dateTime() <= utc_now();
+                    click_save(w);
+                    stayed_open = dialog->isVisible();
+                    save_error =
+                        dialog->form()->save_error()->isVisible() ? dialog->form()->save_error()->text() : "";
+                    kept_name = dialog->form()->name_input()->text();
+                    db_->session().execute("DROP TRIGGER refuse_fresh");
+                    db_->session().commit();
+                    click_save(w); // the same input, stored this time
+                })
+                .box();
             window_->add_subscriber();
-            QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
-            QVERIFY(script.titles.isEmpty()); // no success box
+            QCOMPARE(script.titles, QStringList{"Success"});
             QVERIFY(script.unexpected.isEmpty());
         }
-        QVERIFY(!stored("fresh@example.org"));
-        QVERIFY(logs.contains("Failed to add subscriber: Consent date cannot be in the future"));
-        QCOMPARE(status_text(), QStringLiteral("Error adding subscriber: Consent date cannot be in the future"));
-
-        // The session is usable again after the rollback.
-        test::ModalScript next;
-        next.then([](QWidget* w) {
-                fill(qobject_cast<AddSubscriberDialog*>(w)->form(), "fresh@example.org", "Fresh");
-                click_save(w);
-            })
-            .box();
-        window_->add_subscriber();
+        QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
+        QVERIFY(clamped);
+        QVERIFY(stayed_open);
+        QVERIFY2(save_error.startsWith("Could not save: ") && save_error.contains("disk I/O error"),
+                 qPrintable(save_error));
+        QCOMPARE(kept_name, QStringLiteral("Fresh"));
+        QVERIFY(logs.contains("Failed to add subscriber: "));
         QVERIFY(stored("fresh@example.org"));
         QCOMPARE(stored_count(), 2);
     }
@@ -292,7 +305,8 @@ class TestMainWindow : public QObject {
                 QVERIFY(dialog);
                 SubscriberForm* form = dialog->form();
                 QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
-                QCOMPARE(form->tag_widget()->get_selected_tags(), QStringList{"donor"});
+                // A tag outside the master list is shown too, and can be removed.
+                QCOMPARE(form->tag_widget()->get_selected_tags(), (QStringList{"donor", "imported-2019"}));
                 form->name_input()->setText("New Name");
                 click_save(w); // same address: passes the duplicate check
             })
@@ -304,26 +318,46 @@ class TestMainWindow : public QObject {
         QCOMPARE(*saved->id(), id);
         QCOMPARE(saved->name(), QStringLiteral("New Name"));
         QCOMPARE(saved->get_tags(), (QStringList{"donor", "imported-2019"}));
+        QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 0); // it had it already
+
+        // Unticking the unlisted tag removes it from the subscriber.
+        test::ModalScript again;
+        again
+            .then([](QWidget* w) {
+                auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+                for (TagChip* chip : dialog->form()->tag_widget()->chips())
+                    chip->set_checked(chip->tag_name() == QLatin1String("Donor") ||
+                                      chip->tag_name() == QLatin1String("donor"));
+                click_save(w);
+            })
+            .box();
+        window_->edit_subscriber(id);
+        QCOMPARE(stored("edit.me@example.org")->get_tags(), QStringList{"donor"});
         QCOMPARE(status_text(), QStringLiteral("Subscriber updated successfully"));
     }
 
     void edit_subscriber_refusals_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("save_error");
         QTest::addColumn<QString>("status");
         QTest::newRow("another subscriber's address") << "duplicate"
                                                       << "Email already exists for another subscriber"
+                                                      << ""
                                                       << "";
         QTest::newRow("deleted meanwhile") << "vanished"
                                            << ""
+                                           << "This subscriber no longer exists."
                                            << "Error: Subscriber not found";
-        QTest::newRow("future opt-in date") << "future"
-                                            << ""
-                                            << "Error updating subscriber: Consent date cannot be in the future";
+        QTest::newRow("refused by the database") << "refused"
+                                                 << ""
+                                                 << "Could not save: "
+                                                 << "Error updating subscriber: ";
     }
     void edit_subscriber_refusals() {
         QFETCH(QString, change);
         QFETCH(QString, error);
+        QFETCH(QString, save_error);
         QFETCH(QString, status);
         const qint64 id = add("one@example.org", "One", true);
         add("two@example.org", "Two");
@@ -331,6 +365,8 @@ class TestMainWindow : public QObject {
         test::LogCapture logs;
         test::ModalScript script;
         QString shown_error;
+        QString shown_save_error;
+        bool stayed_open = false;
         script.then([&](QWidget* w) {
             auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
             SubscriberForm* form = dialog->form();
@@ -340,21 +376,31 @@ class TestMainWindow : public QObject {
                 db_->session().execute("DELETE FROM subscribers WHERE id = ?", {id});
                 db_->session().commit();
             }
-            if (change == "future")
-                form->date_input()->setDateTime(utc_now().addDays(1));
+            if (change == "refused") {
+                db_->session().execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON subscribers "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+                db_->session().commit();
+                form->name_input()->setText("Renamed");
+            }
             click_save(w);
             shown_error = form->email_error()->isVisible() ? form->email_error()->text() : "";
+            shown_save_error = form->save_error()->isVisible() ? form->save_error()->text() : "";
+            stayed_open = dialog->isVisible();
             if (dialog->isVisible())
                 dialog->reject();
         });
         window_->edit_subscriber(id);
         QCOMPARE(shown_error, error);
+        QVERIFY2(save_error.isEmpty() ? shown_save_error.isEmpty() : shown_save_error.startsWith(save_error),
+                 qPrintable(shown_save_error));
+        QVERIFY(stayed_open); // a refused save never loses what was typed
         QVERIFY(script.titles.isEmpty());
-        QCOMPARE(status_text(), status);
+        QVERIFY2(status.isEmpty() ? status_text().isEmpty() : status_text().startsWith(status),
+                 qPrintable(status_text()));
         if (change == "vanished")
             QVERIFY(logs.contains("Subscriber not found for update: id=" + QString::number(id)));
         if (change != "vanished")
-            QCOMPARE(stored("one@example.org")->consent_given(), true);
+            QCOMPARE(stored("one@example.org")->name(), QStringLiteral("One"));
     }
 
     void edit_of_a_missing_subscriber_opens_nothing() {

@@ -9,6 +9,7 @@
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
+#include "ui/campaigns/ContentFill.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
 #include "ui/campaigns/EmailPreviewPanel.h"
@@ -92,6 +93,7 @@ class TestMainWindowCampaigns : public QObject {
         editor->name_edit()->setText(QStringLiteral("June letter"));
         editor->token_editor()->set_field_text(QStringLiteral("featured_title"), QStringLiteral("Garden opens"));
         editor->token_editor()->set_field_text(QStringLiteral("intro_paragraph"), QStringLiteral("Hello neighbours"));
+        fill_remaining_fields(*editor->token_editor());
         // The preview shows the typed values and samples for everything else.
         QVERIFY(editor->preview_panel()->shown_html().contains(QStringLiteral("Garden opens")));
         QVERIFY(!editor->preview_panel()->shown_html().contains(QStringLiteral("{{")));

@@ -11,10 +11,12 @@
 #include "ui/campaigns/TokenEditorWidget.h"
 
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -48,6 +50,7 @@ CampaignEditorDialog::CampaignEditorDialog(Session& session, const std::optional
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_top_line(title));
+    layout->addWidget(build_read_only_banner());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     tabs_ = new QTabWidget(splitter);
@@ -79,7 +82,76 @@ CampaignEditorDialog::CampaignEditorDialog(Session& session, const std::optional
         from_email_edit_->setText(settings.get_sender_email());
         refresh_preview();
     }
+    if (campaign_ && (campaign_->status() == QLatin1String("sent") || campaign_->status() == QLatin1String("sending")))
+        make_read_only();
+    saved_snapshot_ = snapshot();
     _restore_geometry();
+}
+
+QWidget* CampaignEditorDialog::build_read_only_banner() {
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("read_only_banner"));
+    banner->setStyleSheet(QStringLiteral("#read_only_banner { background-color: #fef5e7; border: 1px solid #e67e22; "
+                                         "border-radius: 4px; } QLabel { color: #6e3b0b; }"));
+    auto* row = new QHBoxLayout(banner);
+    auto* text = new QLabel(QStringLiteral("This campaign has already been sent, so it opens read-only. Use Duplicate "
+                                           "to reuse its content in a new draft."),
+                            banner);
+    text->setWordWrap(true);
+    duplicate_button_ = new QPushButton(QStringLiteral("Duplicate"), banner);
+    duplicate_button_->setToolTip(QStringLiteral("Make a new draft from this campaign"));
+    row->addWidget(text, 1);
+    row->addWidget(duplicate_button_);
+    connect(duplicate_button_, &QPushButton::clicked, this, [this] {
+        if (campaign_ && campaign_->id())
+            emit duplicate_requested(*campaign_->id());
+        QDialog::reject();
+    });
+    banner->hide();
+    return banner;
+}
+
+void CampaignEditorDialog::make_read_only() {
+    read_only_ = true;
+    if (auto* banner = findChild<QFrame*>(QStringLiteral("read_only_banner")))
+        banner->show();
+    setWindowTitle(QStringLiteral("View Campaign"));
+    for (QLineEdit* edit : {name_edit_, subject_edit_, from_name_edit_, from_email_edit_})
+        edit->setReadOnly(true);
+    for (QWidget* part : std::initializer_list<QWidget*>{gallery_, token_editor_, raw_editor_, recipients_})
+        part->setEnabled(false);
+    const QString why = QStringLiteral("A sent campaign cannot be changed or sent again; use Duplicate");
+    for (QPushButton* button : {save_button_, schedule_button_, send_button_}) {
+        button->setEnabled(false);
+        button->setToolTip(why);
+    }
+}
+
+QString CampaignEditorDialog::snapshot() const {
+    QStringList parts{name_edit_->text(),
+                      subject_edit_->text(),
+                      from_name_edit_->text(),
+                      from_email_edit_->text(),
+                      content_template_name(),
+                      raw_editor_->isHidden() ? QString() : raw_editor_->html(),
+                      recipients_->specific_segment_chosen() ? QStringLiteral("segment") : QStringLiteral("all"),
+                      QString::number(recipients_->selected_segment_id().value_or(0))};
+    for (const QString& token : token_editor_->get_content_tokens())
+        parts << token + QLatin1Char('=') + token_editor_->field_text(token);
+    return parts.join(QChar(0x1f));
+}
+
+bool CampaignEditorDialog::has_unsaved_changes() const {
+    return !read_only_ && snapshot() != saved_snapshot_;
+}
+
+void CampaignEditorDialog::reject() {
+    if (has_unsaved_changes() &&
+        QMessageBox::question(this, QStringLiteral("Discard Changes?"),
+                              QStringLiteral("This campaign has unsaved changes. Discard them?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    WithGeometryPersistence<QDialog>::reject();
 }
 
 CampaignEditorDialog::~CampaignEditorDialog() = default;

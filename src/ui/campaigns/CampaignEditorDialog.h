@@ -54,6 +54,13 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
 
     void set_send_launcher(SendLauncher launcher) { send_launcher_ = std::move(launcher); }
 
+    // A sent or sending campaign opens read-only: saving it would make a
+    // draft that could be mailed to everyone again.
+    bool is_read_only() const { return read_only_; }
+    bool has_unsaved_changes() const;
+    // Asks before unsaved changes are thrown away (Cancel, Escape, closing).
+    void reject() override;
+
     // The buttons' actions. Each returns true when the campaign was stored.
     bool save_as_draft();
     bool send_now();
@@ -76,18 +83,31 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QPushButton* save_button() const { return save_button_; }
     QPushButton* schedule_button() const { return schedule_button_; }
     QPushButton* send_button() const { return send_button_; }
+    QPushButton* duplicate_button() const { return duplicate_button_; }
 
   signals:
     void campaign_saved(qint64 campaign_id);
+    // "Duplicate" on a read-only campaign; the window makes the copy.
+    void duplicate_requested(qint64 campaign_id);
 
   private:
     // CampaignEditorDialog.cpp
     QWidget* build_top_line(const QString& title);
     QWidget* build_details_tab();
+    QWidget* build_read_only_banner();
+    void make_read_only();
+    // Everything a save would store, to tell whether anything changed.
+    QString snapshot() const;
 
     // CampaignEditorContent.cpp
     void on_template_selected(const QVariantMap& tmpl);
     void on_template_confirmed(const QVariantMap& tmpl);
+    QString content_template_name() const;
+    bool has_typed_content() const;
+    bool confirm_template_switch(const QVariantMap& tmpl);
+    void keep_current_template();
+    // Hands a template to the token editor, keeping values of fields with the same name.
+    void switch_template(const QVariantMap& tmpl);
     void on_preview_requested(const QVariantMap& tmpl);
     void load_campaign(const Campaign& campaign);
     bool restore_editor_state(const Campaign& campaign);
@@ -100,6 +120,8 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QString content_data_to_store() const;
     // Writes and commits; on failure rolls back, tells the user and gives nothing.
     std::optional<qint64> write_campaign();
+    // Content tokens that would reach recipients unfilled.
+    QStringList unfilled_tokens() const;
 
     Session& session_;
     std::unique_ptr<CampaignRepository> campaigns_;
@@ -108,6 +130,8 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     std::optional<Campaign> campaign_;
     std::optional<QVariantMap> selected_template_;
     SendLauncher send_launcher_;
+    bool read_only_ = false;
+    QString saved_snapshot_;
 
     QTabWidget* tabs_ = nullptr;
     TemplateGalleryWidget* gallery_ = nullptr;
@@ -122,6 +146,7 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QPushButton* save_button_ = nullptr;
     QPushButton* schedule_button_ = nullptr;
     QPushButton* send_button_ = nullptr;
+    QPushButton* duplicate_button_ = nullptr;
 };
 
 } // namespace brevlon

@@ -2,7 +2,8 @@
 #include "database/Session.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
-#include "ui/campaigns/CampaignContentData.h"
+#include "services/CampaignContentData.h"
+#include "services/ContentTokenCheck.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
 #include "ui/campaigns/CampaignForm.h"
 #include "ui/campaigns/RawHtmlEditor.h"
@@ -63,7 +64,29 @@ QString CampaignEditorDialog::content_data_to_store() const {
     return QString();
 }
 
+QStringList CampaignEditorDialog::unfilled_tokens() const {
+    return ContentTokenCheck::unfilled(effective_subject(), body_to_store(), content_data_to_store());
+}
+
 std::optional<qint64> CampaignEditorDialog::write_campaign() {
+    if (campaign_ && campaign_->id()) {
+        // Sent meanwhile (or opened read-only): never turned back into a draft.
+        std::optional<Campaign> stored;
+        try {
+            stored = campaigns_->get_by_id(*campaign_->id());
+        } catch (const std::exception& e) {
+            logger.error(QStringLiteral("Could not re-read campaign %1: %2")
+                             .arg(*campaign_->id())
+                             .arg(QString::fromUtf8(e.what())));
+        }
+        if (read_only_ ||
+            (stored && (stored->status() == QLatin1String("sent") || stored->status() == QLatin1String("sending")))) {
+            QMessageBox::warning(this, QStringLiteral("Campaign Already Sent"),
+                                 QStringLiteral("This campaign has already been sent, so it cannot be changed. Use "
+                                                "Duplicate on the campaign page to reuse it."));
+            return std::nullopt;
+        }
+    }
     try {
         Campaign record = campaign_ ? *campaign_ : Campaign();
         record.set_name(name_edit_->text().trimmed());
@@ -83,6 +106,7 @@ std::optional<qint64> CampaignEditorDialog::write_campaign() {
             campaigns_->create(record);
         session_.commit();
         campaign_ = record;
+        saved_snapshot_ = snapshot();
         logger.info(QStringLiteral("Saved campaign %1 as draft").arg(*record.id()));
         return record.id();
     } catch (const ValidationError& e) {
@@ -104,18 +128,28 @@ bool CampaignEditorDialog::save_as_draft() {
         QMessageBox::warning(this, QStringLiteral("Validation Error"), problem);
         return false;
     }
+    const QStringList unfilled = unfilled_tokens();
     const std::optional<qint64> id = write_campaign();
     if (!id)
         return false;
-    QMessageBox::information(this, QStringLiteral("Draft Saved"),
-                             QStringLiteral("Campaign '%1' has been saved as a draft.").arg(campaign_->name()));
+    QString saved = QStringLiteral("Campaign '%1' has been saved as a draft.").arg(campaign_->name());
+    if (!unfilled.isEmpty())
+        saved += QStringLiteral("\n\nFill in these content fields before sending: %1")
+                     .arg(ContentTokenCheck::describe(unfilled));
+    QMessageBox::information(this, QStringLiteral("Draft Saved"), saved);
     emit campaign_saved(*id);
     accept();
     return true;
 }
 
 bool CampaignEditorDialog::send_now() {
-    const QString problem = form().send_error();
+    QString problem = form().send_error();
+    if (problem.isEmpty()) {
+        const QStringList unfilled = unfilled_tokens();
+        if (!unfilled.isEmpty())
+            problem = QStringLiteral("Fill in these content fields before sending: %1")
+                          .arg(ContentTokenCheck::describe(unfilled));
+    }
     if (!problem.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Validation Error"), problem);
         return false;

@@ -159,6 +159,8 @@ void CampaignListView::build_table() {
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CampaignListView::on_selection_changed);
+    // After a sort the buttons must still describe the selected row.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &CampaignListView::on_selection_changed);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const auto id = model_->get_campaign_id(index.row()))
             emit edit_requested(*id);

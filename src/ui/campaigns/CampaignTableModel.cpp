@@ -4,6 +4,7 @@
 #include "ui/common/DisplayText.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <algorithm>
 
@@ -130,11 +131,24 @@ QVariant CampaignTableModel::headerData(int section, Qt::Orientation orientation
 void CampaignTableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= CAMPAIGN_COLUMN_COUNT)
         return;
-    beginResetModel();
+    // A layout change, not a reset: persistent indexes (the selection among
+    // them) follow their campaign to its new row.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<qint64> ids;
+    for (const QModelIndex& index : before)
+        ids << (index.row() >= 0 && index.row() < rows_.size() ? rows_[index.row()].id : -1);
     sort_column_ = static_cast<CampaignColumn>(column);
     sort_order_ = order;
     sort_rows();
-    endResetModel();
+    QHash<qint64, int> row_of;
+    for (int row = 0; row < rows_.size(); ++row)
+        row_of.insert(rows_[row].id, row);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << (row_of.contains(ids[i]) ? index(row_of.value(ids[i]), before[i].column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CampaignTableModel::sort_rows() {

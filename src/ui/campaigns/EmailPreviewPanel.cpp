@@ -55,7 +55,7 @@ void EmailPreviewPanel::show_sender(const QString& from_name, const QString& fro
 
 void EmailPreviewPanel::show_html(const QString& html) {
     shown_html_ = html;
-    browser_->setHtml(html);
+    browser_->show_email(html);
 }
 
 void EmailPreviewPanel::show_placeholder() {

@@ -182,7 +182,7 @@ void TemplatePreviewDialog::render_preview() {
     const QString subject = text("subject_template");
     subject_label_->setText(subject.isEmpty() ? QStringLiteral("(No subject)") : TokenSyntax::replace(subject, values));
     rendered_html_ = TokenSyntax::replace(text("html_body"), values);
-    preview_->setHtml(rendered_html_);
+    preview_->show_email(rendered_html_);
 }
 
 } // namespace brevlon

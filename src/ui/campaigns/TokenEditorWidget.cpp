@@ -1,16 +1,17 @@
 #include "ui/campaigns/TokenEditorWidget.h"
 
-#include "services/sending/SendTimeTokens.h"
 #include "services/TokenSyntax.h"
-#include "ui/theme/ThemeManager.h"
-#include "ui/common/DisplayText.h"
-#include "ui/common/FlowLayout.h"
+#include "services/sending/SendTimeTokens.h"
 #include "ui/campaigns/ImageEmbedButton.h"
 #include "ui/campaigns/ImageManageButton.h"
 #include "ui/campaigns/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -102,8 +103,10 @@ void TokenEditorWidget::set_template(const std::optional<QVariantMap>& tmpl) {
     content_tokens_.clear();
     system_tokens_.clear();
     if (template_) {
+        // The preview text goes into the mail as its pre-header, so its tokens need fields too.
         QStringList tokens = TokenSyntax::extract(template_->value(QStringLiteral("html_body")).toString()) +
-                             TokenSyntax::extract(template_->value(QStringLiteral("subject_template")).toString());
+                             TokenSyntax::extract(template_->value(QStringLiteral("subject_template")).toString()) +
+                             TokenSyntax::extract(template_->value(QStringLiteral("preview_text")).toString());
         tokens.removeDuplicates();
         std::sort(tokens.begin(), tokens.end());
         for (const QString& token : tokens)
@@ -170,21 +173,22 @@ QWidget* TokenEditorWidget::content_group() {
 }
 
 QWidget* TokenEditorWidget::make_field(const QString& token, QWidget* parent) {
-    const QString placeholder = QStringLiteral("Enter ") + label_for(token).toLower() + QStringLiteral("...");
-    const QString start = START_VALUES().value(token);
+    // A sample is only a hint: shown as a placeholder, it never goes out as content.
+    const QString sample = START_VALUES().value(token);
+    const QString placeholder = sample.isEmpty()
+                                    ? QStringLiteral("Enter ") + label_for(token).toLower() + QStringLiteral("...")
+                                    : QStringLiteral("e.g., ") + sample;
     // Image blocks only fit into multi-line fields, so those tokens are multi-line too.
     if (MULTILINE_TOKENS().contains(token) || IMAGE_TOKENS().contains(token)) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setMinimumHeight(80);
         edit->setMaximumHeight(150);
         edit->setPlaceholderText(placeholder);
-        edit->setPlainText(start);
         connect(edit, &QPlainTextEdit::textChanged, this, &TokenEditorWidget::values_changed);
         return edit;
     }
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(placeholder);
-    edit->setText(start);
     connect(edit, &QLineEdit::textChanged, this, &TokenEditorWidget::values_changed);
     return edit;
 }
@@ -254,10 +258,22 @@ void TokenEditorWidget::set_values(const QMap<QString, QString>& values) {
         emit values_changed();
 }
 
+QString TokenEditorWidget::as_html(const QString& value) {
+    // Typed markup (or an embedded image block) goes in as written; plain text
+    // is escaped and keeps its line breaks.
+    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][^>]*>"));
+    if (markup.match(value).hasMatch())
+        return value;
+    QString text = value.toHtmlEscaped();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>\n"));
+    return text;
+}
+
 QString TokenEditorWidget::render(const QString& text, bool include_system_tokens, bool html) const {
     QMap<QString, QString> content;
     for (const QString& token : content_tokens_)
-        content.insert(token, field_text(token));
+        content.insert(token, html ? as_html(field_text(token)) : field_text(token));
     // One pass for the typed values, so a token the user typed (such as
     // {{first_name}}) stays for send time rather than being taken as a value.
     QString result = TokenSyntax::replace(text, content);
@@ -281,7 +297,20 @@ QString TokenEditorWidget::render_template(bool include_system_tokens) const {
 }
 
 QString TokenEditorWidget::render_template(const QVariantMap& tmpl, bool include_system_tokens) const {
-    return render(tmpl.value(QStringLiteral("html_body")).toString(), include_system_tokens, true);
+    QString html = tmpl.value(QStringLiteral("html_body")).toString();
+    const QString preview = tmpl.value(QStringLiteral("preview_text")).toString();
+    if (!preview.isEmpty()) {
+        // The template's preview text as the hidden pre-header that mail
+        // clients show beside the subject.
+        const QString preheader =
+            QStringLiteral("<div class=\"preheader\" style=\"display: none; max-height: 0; overflow: hidden; "
+                           "font-size: 1px; line-height: 1px; color: transparent; opacity: 0; mso-hide: all;\">%1</div>")
+                .arg(preview.toHtmlEscaped());
+        static const QRegularExpression body(QStringLiteral("<body[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = body.match(html);
+        html.insert(match.hasMatch() ? match.capturedEnd() : 0, preheader);
+    }
+    return render(html, include_system_tokens, true);
 }
 
 QString TokenEditorWidget::render_subject(bool include_system_tokens) const {

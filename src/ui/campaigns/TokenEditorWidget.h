@@ -22,7 +22,7 @@ class TokenEditorWidget : public QWidget {
   public:
     static const QStringList& SYSTEM_TOKENS();
     static const QSet<QString>& MULTILINE_TOKENS();
-    // Start values of content fields; every other field starts empty.
+    // Samples shown as the placeholders of some content fields; every field starts empty.
     static const QMap<QString, QString>& START_VALUES();
     // Fields that get the image buttons.
     static const QSet<QString>& IMAGE_TOKENS();
@@ -71,6 +71,8 @@ class TokenEditorWidget : public QWidget {
     QWidget* system_group();
     QWidget* make_field(const QString& token, QWidget* parent);
     QString render(const QString& text, bool include_system_tokens, bool html) const;
+    // A typed value as it goes into the HTML body.
+    static QString as_html(const QString& value);
 
     std::optional<QVariantMap> template_;
     QStringList content_tokens_;

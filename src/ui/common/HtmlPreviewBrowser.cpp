@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QImage>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace brevlon {
@@ -35,6 +36,34 @@ QVariant HtmlPreviewBrowser::loadResource(int type, const QUrl& name) {
     if (!image.loadFromData(*decoded))
         return QVariant();
     return image;
+}
+
+QString HtmlPreviewBrowser::displayable(const QString& html) {
+    static const QRegularExpression start(QStringLiteral("background(-image)?\\s*:\\s*(repeating-)?(linear|radial)-gradient\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // The hidden pre-header is for mail clients' inbox lists; this renderer would show it.
+    static const QRegularExpression preheader(QStringLiteral("<div class=\"preheader\"[^>]*>.*?</div>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    QString out = html;
+    out.remove(preheader);
+    qsizetype from = 0;
+    for (QRegularExpressionMatch match = start.match(out, from); match.hasMatch(); match = start.match(out, from)) {
+        // The gradient's arguments may hold parentheses of their own (rgba(...)).
+        qsizetype end = match.capturedEnd();
+        for (int depth = 1; end < out.size() && depth > 0; ++end) {
+            if (out.at(end) == QLatin1Char('('))
+                ++depth;
+            else if (out.at(end) == QLatin1Char(')'))
+                --depth;
+        }
+        while (end < out.size() && out.at(end).isSpace())
+            ++end;
+        if (end < out.size() && out.at(end) == QLatin1Char(';'))
+            ++end;
+        out.remove(match.capturedStart(), end - match.capturedStart());
+        from = match.capturedStart();
+    }
+    return out;
 }
 
 } // namespace brevlon

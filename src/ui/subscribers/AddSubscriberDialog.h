@@ -32,7 +32,10 @@ class AddSubscriberDialog : public WithContextHelp<WithGeometryPersistence<QDial
     void set_name(const QString& name);
     void set_duplicate_checker(DuplicateChecker is_duplicate) { is_duplicate_ = std::move(is_duplicate); }
     // Called by the receiver of subscriber_added.
-    void set_save_result(bool saved) { save_result_ = saved; }
+    void set_save_result(bool saved, const QString& error = QString()) {
+        save_result_ = saved;
+        save_error_text_ = error;
+    }
 
     QString geometry_id() const override { return QStringLiteral("add_subscriber"); }
     QString _get_help_context_id() const override { return QStringLiteral("add_subscriber"); }
@@ -50,6 +53,7 @@ class AddSubscriberDialog : public WithContextHelp<WithGeometryPersistence<QDial
     QPushButton* save_button_ = nullptr;
     DuplicateChecker is_duplicate_;
     std::optional<bool> save_result_;
+    QString save_error_text_;
 };
 
 } // namespace brevlon

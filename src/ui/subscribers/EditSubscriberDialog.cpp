@@ -107,7 +107,9 @@ void EditSubscriberDialog::on_save() {
                                  QStringLiteral("Subscriber '%1' updated successfully!").arg(data.email));
         accept();
     } else {
-        reject(); // the receiver has reported the failure
+        // Stays open with what was typed, saying why.
+        form_->show_save_error(save_error_text_.isEmpty() ? QStringLiteral("The subscriber could not be saved.")
+                                                          : save_error_text_);
     }
 }
 

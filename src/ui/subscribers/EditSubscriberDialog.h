@@ -35,7 +35,10 @@ class EditSubscriberDialog : public WithContextHelp<WithGeometryPersistence<QDia
                              const std::optional<QDateTime>& consent_date, const QString& tags,
                              const QDateTime& updated_at = QDateTime());
     void set_duplicate_checker(DuplicateChecker is_duplicate) { is_duplicate_ = std::move(is_duplicate); }
-    void set_save_result(bool saved) { save_result_ = saved; }
+    void set_save_result(bool saved, const QString& error = QString()) {
+        save_result_ = saved;
+        save_error_text_ = error;
+    }
     qint64 subscriber_id() const { return subscriber_id_; }
     // Whether the form differs from the values it was filled with.
     bool has_changes() const;
@@ -62,6 +65,7 @@ class EditSubscriberDialog : public WithContextHelp<WithGeometryPersistence<QDia
     QPushButton* cancel_button_ = nullptr;
     DuplicateChecker is_duplicate_;
     std::optional<bool> save_result_;
+    QString save_error_text_;
 
     QString initial_email_;
     QString initial_name_;

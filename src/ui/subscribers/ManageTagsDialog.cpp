@@ -2,6 +2,7 @@
 
 #include "database/Session.h"
 #include "models/ValidationError.h"
+#include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "ui/subscribers/TagEditDialog.h"
 #include "utils/Logger.h"
@@ -194,7 +195,11 @@ void ManageTagsDialog::edit_selected_tag() {
             TagRepository repo(session_);
             if (name.compare(tag->name(), Qt::CaseInsensitive) != 0 && repo.name_exists(name, tag->id()))
                 throw ValidationError(QStringLiteral("Tag with name '%1' already exists").arg(name));
+            const QString old_name = tag->name();
             tag->set_name(name);
+            // The name lives on in every subscriber's tags text: rename it there too.
+            if (tag->name() != old_name)
+                SubscriberRepository(session_).rename_tag(old_name, tag->name());
             tag->set_description(data.value("description").toString());
             tag->set_color(data.value("color").toString());
             repo.update(*tag);

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevlon {
 
 SubscriberForm::SubscriberForm(Session& session, int form_spacing, QWidget* parent) : QWidget(parent) {
@@ -33,16 +35,34 @@ SubscriberForm::SubscriberForm(Session& session, int form_spacing, QWidget* pare
     date_input_->setCalendarPopup(true);
     date_input_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     date_input_->setTimeSpec(Qt::UTC);
+    // A consent cannot be given in the future: the field never goes past now.
+    date_input_->setMaximumDateTime(utc_now());
     date_input_->setDateTime(utc_now());
+    save_error_ = new QLabel(this);
+    save_error_->setObjectName(QStringLiteral("save_error"));
+    save_error_->setWordWrap(true);
+    save_error_->setTextFormat(Qt::PlainText);
+    save_error_->setStyleSheet(QStringLiteral("color: #e74c3c;"));
+    save_error_->hide();
 
     form->addRow(QStringLiteral("Email*:"), field_with_error(email_input_, email_error_));
     form->addRow(QStringLiteral("Name*:"), field_with_error(name_input_, name_error_));
     form->addRow(QStringLiteral("Tags:"), tag_widget_);
     form->addRow(QStringLiteral("Consent:"), consent_box_);
     form->addRow(QStringLiteral("Opt-in Date:"), date_input_);
+    form->addRow(save_error_);
 
     connect(email_input_, &QLineEdit::textChanged, email_error_, &QLabel::hide);
     connect(name_input_, &QLineEdit::textChanged, name_error_, &QLabel::hide);
+    for (QLineEdit* input : {email_input_, name_input_})
+        connect(input, &QLineEdit::textChanged, save_error_, &QLabel::hide);
+    connect(date_input_, &QDateTimeEdit::dateTimeChanged, save_error_, &QLabel::hide);
+    connect(consent_box_, &QCheckBox::toggled, save_error_, &QLabel::hide);
+}
+
+void SubscriberForm::show_save_error(const QString& text) {
+    save_error_->setText(text);
+    save_error_->show();
 }
 
 QWidget* SubscriberForm::field_with_error(QLineEdit* input, QLabel* error) {
@@ -64,6 +84,8 @@ void SubscriberForm::show_error(QLabel* label, const QString& text) {
 
 bool SubscriberForm::validate(const std::function<bool(const QString&)>& is_taken, const QString& taken_message) {
     static const QRegularExpression pattern(QString::fromLatin1(Subscriber::EMAIL_PATTERN));
+    // Minutes may have passed since the dialog opened.
+    date_input_->setMaximumDateTime(std::max(utc_now(), date_input_->maximumDateTime()));
     bool ok = true;
     const QString address = email_input_->text().trimmed();
     if (address.isEmpty()) {
@@ -117,6 +139,9 @@ void SubscriberForm::set_name(const QString& name) {
 
 void SubscriberForm::set_consent(bool given, const QDateTime& date) {
     consent_box_->setChecked(given);
+    // A stored date from the future stays visible as it is, not silently changed.
+    if (date.isValid() && date > date_input_->maximumDateTime())
+        date_input_->setMaximumDateTime(date);
     date_input_->setDateTime(date);
 }
 

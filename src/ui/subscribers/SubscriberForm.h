@@ -47,6 +47,9 @@ class SubscriberForm : public QWidget {
     TagSelectionWidget* tag_widget() const { return tag_widget_; }
     QCheckBox* consent_box() const { return consent_box_; }
     QDateTimeEdit* date_input() const { return date_input_; }
+    // Why the last save was refused, under the fields; hidden again by the next edit.
+    QLabel* save_error() const { return save_error_; }
+    void show_save_error(const QString& text);
 
   private:
     QWidget* field_with_error(QLineEdit* input, QLabel* error);
@@ -59,6 +62,7 @@ class SubscriberForm : public QWidget {
     TagSelectionWidget* tag_widget_ = nullptr;
     QCheckBox* consent_box_ = nullptr;
     QDateTimeEdit* date_input_ = nullptr;
+    QLabel* save_error_ = nullptr;
 };
 
 } // namespace brevlon

@@ -129,9 +129,16 @@ void SubscriberListView::connect_keys() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    bind(QKeySequence(Qt::Key_Return), [this] { on_edit(); });
-    bind(QKeySequence(Qt::Key_Enter), [this] { on_edit(); });
-    bind(QKeySequence(Qt::Key_Delete), [this] { on_delete(); });
+    // Keys that act on the selected rows count only in the table itself:
+    // Return in the search or page box belongs to that box.
+    const auto bind_table = [this](const QKeySequence& keys, auto slot) {
+        auto* shortcut = new QShortcut(keys, table_);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    bind_table(QKeySequence(Qt::Key_Return), [this] { on_edit(); });
+    bind_table(QKeySequence(Qt::Key_Enter), [this] { on_edit(); });
+    bind_table(QKeySequence(Qt::Key_Delete), [this] { on_delete(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { go_to_page(0); });
     bind(QKeySequence(Qt::Key_PageUp), [this] { go_to_page(model_->current_page() - 1); });
     bind(QKeySequence(Qt::Key_PageDown), [this] { go_to_page(model_->current_page() + 1); });

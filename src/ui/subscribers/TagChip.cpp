@@ -6,13 +6,24 @@
 
 namespace brevlon {
 
-TagChip::TagChip(const Tag& tag, QWidget* parent) : QFrame(parent), tag_(tag) {
+TagChip::TagChip(const Tag& tag, QWidget* parent) : QFrame(parent), tag_(tag), name_(tag.name()) {
+    build();
+}
+
+TagChip::TagChip(const QString& unlisted_name, QWidget* parent) : QFrame(parent), name_(unlisted_name) {
+    build();
+    setToolTip(QStringLiteral("Not in the tag list; untick to remove it from this subscriber"));
+}
+
+void TagChip::build() {
     setObjectName(QStringLiteral("tag_chip"));
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 4, 10, 4);
-    label_ = new QPushButton(tag_.name(), this);
+    label_ = new QPushButton(name_, this);
     label_->setFlat(true);
+    // Inside a dialog a push button would otherwise be a default button that Return presses.
+    label_->setAutoDefault(false);
     label_->setCursor(Qt::PointingHandCursor);
     layout->addWidget(label_);
     // The button takes the clicks that land on the text.
@@ -39,7 +50,7 @@ void TagChip::set_checked(bool checked, bool emit_signal) {
     checked_ = checked;
     update_style();
     if (emit_signal)
-        emit toggled(tag_.name(), checked_);
+        emit toggled(name_, checked_);
 }
 
 void TagChip::update_style() {

@@ -16,8 +16,11 @@ class TagChip : public QFrame {
     static constexpr const char* DEFAULT_COLOR = "#3498db";
 
     explicit TagChip(const Tag& tag, QWidget* parent = nullptr);
+    // A tag the subscriber has that the master list does not (imported, or left by a rename).
+    explicit TagChip(const QString& unlisted_name, QWidget* parent = nullptr);
 
-    QString tag_name() const { return tag_.name(); }
+    QString tag_name() const { return name_; }
+    bool is_listed() const { return tag_.id().has_value(); }
     const Tag& tag() const { return tag_; }
     bool is_checked() const { return checked_; }
     // Changes state and look only when the state differs; emits only when asked.
@@ -33,7 +36,10 @@ class TagChip : public QFrame {
     void toggle();
     void update_style();
 
+    void build();
+
     Tag tag_;
+    QString name_;
     bool checked_ = false;
     QPushButton* label_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -51,12 +53,33 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     add_row->addStretch();
     layout->addLayout(add_row);
     layout->addWidget(input_row_);
+    input_error_ = new QLabel(this);
+    input_error_->setTextFormat(Qt::PlainText);
+    input_error_->setWordWrap(true);
+    input_error_->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    input_error_->hide();
+    layout->addWidget(input_error_);
+    connect(input_, &QLineEdit::textChanged, input_error_, &QLabel::hide);
 
     connect(add_button_, &QPushButton::clicked, this, [this] { show_input(true); });
     connect(cancel_button_, &QPushButton::clicked, this, [this] { show_input(false); });
     connect(confirm_button_, &QPushButton::clicked, this, &TagSelectionWidget::on_confirm_new_tag);
-    connect(input_, &QLineEdit::returnPressed, this, &TagSelectionWidget::on_confirm_new_tag);
+    // Return in the field adds the tag and nothing else: no dialog's default button sees it.
+    input_->installEventFilter(this);
+    for (QPushButton* button : {add_button_, confirm_button_, cancel_button_})
+        button->setAutoDefault(false);
     load_chips();
+}
+
+bool TagSelectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_confirm_new_tag();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagSelectionWidget::load_chips() {
@@ -102,6 +125,15 @@ QStringList TagSelectionWidget::get_selected_tags() const {
 }
 
 void TagSelectionWidget::set_selected_tags(const QStringList& names) {
+    // Every tag the subscriber has gets a chip, listed or not, so it can be seen and removed.
+    for (const QString& name : names) {
+        if (!name.trimmed().isEmpty() && !chip_named(name.trimmed())) {
+            auto* chip = new TagChip(name.trimmed(), chip_area_);
+            flow_->addWidget(chip);
+            chips_.append(chip);
+            connect(chip, &TagChip::toggled, this, [this] { emit tags_changed(get_selected_tags()); });
+        }
+    }
     for (TagChip* chip : std::as_const(chips_)) {
         const bool wanted = std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
             return name.compare(chip->tag_name(), Qt::CaseInsensitive) == 0;
@@ -123,8 +155,10 @@ void TagSelectionWidget::clear_selection() {
 }
 
 void TagSelectionWidget::show_input(bool shown) {
-    if (!shown)
+    if (!shown) {
         input_->clear();
+        input_error_->hide();
+    }
     input_row_->setVisible(shown);
     add_button_->setVisible(!shown);
     if (shown)
@@ -153,6 +187,9 @@ void TagSelectionWidget::on_confirm_new_tag() {
         } catch (const std::exception&) {
         }
         logger.warning(QStringLiteral("Could not add tag '%1': %2").arg(name, QString::fromUtf8(e.what())));
+        // Say why instead of doing nothing.
+        input_error_->setText(QString::fromUtf8(e.what()));
+        input_error_->show();
         return;
     }
     if (!chip->is_checked())

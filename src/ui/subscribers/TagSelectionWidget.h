@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -41,10 +42,15 @@ class TagSelectionWidget : public QWidget {
     QLineEdit* new_tag_input() const { return input_; }
     QPushButton* confirm_button() const { return confirm_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }
+    // Why the last typed name was refused; hidden while there is nothing to say.
+    QLabel* input_error() const { return input_error_; }
 
   signals:
     void tags_changed(const QStringList& names);
     void tag_created(const QString& name);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void load_chips();
@@ -63,6 +69,7 @@ class TagSelectionWidget : public QWidget {
     QLineEdit* input_ = nullptr;
     QPushButton* confirm_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
+    QLabel* input_error_ = nullptr;
 };
 
 } // namespace brevlon

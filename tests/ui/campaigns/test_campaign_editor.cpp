@@ -1,22 +1,24 @@
-#include "ui/ModalAnswers.h"
 #include "models/EmailTemplate.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/EmailTemplateRepository.h"
 #include "repositories/SegmentRepository.h"
+#include "services/CampaignContentData.h"
+#include "services/ContentTokenCheck.h"
 #include "services/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/SegmentFixture.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "templates/BuiltinTemplates.h"
-#include "ui/campaigns/CampaignContentData.h"
+#include "ui/ModalAnswers.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
+#include "ui/campaigns/ContentFill.h"
 #include "ui/campaigns/EmailPreviewPanel.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
-#include "ui/campaigns/TemplatePreviewDialog.h"
 #include "ui/campaigns/TemplateCard.h"
 #include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
 #include "ui/campaigns/TokenEditorWidget.h"
 
 #include <QCheckBox>
@@ -51,10 +53,11 @@ class TestCampaignEditor : public QObject {
 
     std::vector<Campaign> stored() { return CampaignRepository(db_->session()).get_all(); }
 
-    Campaign store(const QString& body, const QString& content_data = QString()) {
+    Campaign store(const QString& body, const QString& content_data = QString(),
+                   CampaignStatus status = CampaignStatus::FAILED) {
         Campaign campaign(QStringLiteral("Old letter"), QStringLiteral("Old subject"), body);
         campaign.set_content_data(content_data);
-        campaign.set_status(CampaignStatus::SENT);
+        campaign.set_status(status);
         CampaignRepository(db_->session()).create(campaign);
         db_->session().commit();
         return campaign;
@@ -100,6 +103,7 @@ class TestCampaignEditor : public QObject {
         QCOMPARE(editor.preview_panel()->from_label()->text(), QStringLiteral("ada@example.org"));
         editor.from_email_edit()->clear();
         QCOMPARE(editor.preview_panel()->from_label()->text(), QStringLiteral("(No sender)"));
+        ModalAnswers discard({QMessageBox::Yes});
         editor.reject();
         QVERIFY(get_settings_manager().stored_geometry_bytes(QStringLiteral("campaign_editor")));
     }
@@ -166,7 +170,7 @@ class TestCampaignEditor : public QObject {
             QVERIFY2(body.contains(QLatin1String(kept)), kept);
         QVERIFY(body.contains(QStringLiteral("Garden opens")));
         QVERIFY(body.contains(QStringLiteral("<p>Hello all</p>")));
-        QVERIFY(body.contains(QStringLiteral("Making a difference together")));
+        QVERIFY(!body.contains(QStringLiteral("Making a difference together"))); // a sample is no content
         QVERIFY(!body.contains(QStringLiteral("{{featured_title}}")));
         QVERIFY(!body.contains(QStringLiteral("{{article2_title}}"))); // empty fields leave nothing
         QVERIFY(!campaign.template_id());
@@ -195,7 +199,14 @@ class TestCampaignEditor : public QObject {
             ModalAnswers answers;
             QVERIFY(reopened.save_as_draft());
             QCOMPARE(answers.titles, QStringList{"Draft Saved"});
-            QCOMPARE(answers.texts, QStringList{"Campaign 'June letter' has been saved as a draft."});
+            // Saved, with the fields still to fill named.
+            QVERIFY2(answers.texts.value(0).startsWith(
+                         QStringLiteral("Campaign 'June letter' has been saved as a draft.\n\nFill in these content "
+                                        "fields before sending: {{")),
+                     qPrintable(answers.texts.value(0)));
+            QVERIFY(answers.texts.value(0).contains(QStringLiteral("{{newsletter_tagline}}")));
+            QVERIFY(answers.texts.value(0).contains(QStringLiteral("{{article1_excerpt}}")));
+            QVERIFY(!answers.texts.value(0).contains(QStringLiteral("{{featured_title}}")));
         }
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved.first().first().toLongLong(), *campaign.id());
@@ -313,6 +324,7 @@ class TestCampaignEditor : public QObject {
         confirm(editor, CLASSIC);
         editor.name_edit()->setText(QStringLiteral("Ready"));
         editor.from_email_edit()->setText(QStringLiteral("news@example.org"));
+        fill_remaining_fields(*editor.token_editor());
         QSignalSpy saved(&editor, &CampaignEditorDialog::campaign_saved);
         QList<qint64> launched;
         bool succeed = false;
@@ -384,7 +396,11 @@ class TestCampaignEditor : public QObject {
         CampaignEditorDialog editor(db_->session(), copy);
         QVERIFY(!editor.raw_editor()->isHidden());
         QVERIFY(!editor.gallery()->get_selected_template());
-        confirm(editor, URGENT);
+        {
+            ModalAnswers answers({QMessageBox::Yes});
+            confirm(editor, URGENT);
+            QCOMPARE(answers.titles, QStringList{"Change Template"});
+        }
         QVERIFY(editor.raw_editor()->isHidden());
         QCOMPARE(editor.raw_editor()->html(), get_template_by_name(URGENT)->value("html_body").toString());
     }
@@ -436,6 +452,7 @@ class TestCampaignEditor : public QObject {
 
         recipients->segment_button()->setChecked(true);
         confirm(editor, QStringLiteral("Blank - Minimal"));
+        fill_remaining_fields(*editor.token_editor());
         editor.name_edit()->setText(QStringLiteral("For donors"));
         {
             ModalAnswers answers;
@@ -447,6 +464,162 @@ class TestCampaignEditor : public QObject {
         QVERIFY(reopened.recipients()->segment_button()->isChecked());
         QCOMPARE(reopened.recipients()->segment_box()->currentText(), QStringLiteral("Donors"));
         QCOMPARE(reopened.recipients()->selected_segment_id(), donors.id());
+    }
+    // Typed content never moves silently into another template.
+    void switching_templates_asks_first_and_keeps_matching_fields() {
+        const QString custom = QStringLiteral("Blank - Custom HTML");
+        const QString minimal = QStringLiteral("Blank - Minimal");
+        CampaignEditorDialog editor(db_->session());
+        confirm(editor, custom);
+        editor.token_editor()->set_field_text(QStringLiteral("subject_line"), QStringLiteral("Spring news"));
+        editor.token_editor()->set_field_text(QStringLiteral("custom_content"), QStringLiteral("<p>Typed</p>"));
+        const auto names = [&editor] {
+            return QStringList{editor.token_editor()->current_template()->value("name").toString(),
+                               editor.selected_template()->value("name").toString(),
+                               editor.gallery()->get_selected_template()->value("name").toString()};
+        };
+        {
+            ModalAnswers answers({QMessageBox::No});
+            QVERIFY(editor.gallery()->select_template_by_name(minimal));
+            QCOMPARE(answers.titles, QStringList{"Change Template"});
+        }
+        QCOMPARE(names(), (QStringList{custom, custom, custom}));
+        QCOMPARE(editor.token_editor()->field_text(QStringLiteral("custom_content")), QStringLiteral("<p>Typed</p>"));
+
+        // Confirming the chosen template again changes nothing.
+        {
+            ModalAnswers answers;
+            confirm(editor, custom);
+            QVERIFY(answers.titles.isEmpty());
+        }
+        QCOMPARE(editor.token_editor()->field_text(QStringLiteral("custom_content")), QStringLiteral("<p>Typed</p>"));
+        QCOMPARE(editor.token_editor()->field_text(QStringLiteral("subject_line")), QStringLiteral("Spring news"));
+
+        {
+            ModalAnswers answers({QMessageBox::Yes});
+            QVERIFY(editor.gallery()->select_template_by_name(minimal));
+        }
+        QCOMPARE(names(), (QStringList{minimal, minimal, minimal}));
+        QCOMPARE(editor.token_editor()->field_text(QStringLiteral("subject_line")), QStringLiteral("Spring news"));
+        fill_remaining_fields(*editor.token_editor());
+        editor.name_edit()->setText(QStringLiteral("Switched"));
+        ModalAnswers answers;
+        QVERIFY(editor.save_as_draft());
+        const Campaign saved = stored().front();
+        QCOMPARE(CampaignContentData::parse(saved.content_data())->template_name, minimal);
+        QVERIFY(saved.body().contains(QStringLiteral("<p>Typed</p>"))); // carried over
+        QVERIFY(ContentTokenCheck::unfilled(saved.subject(), saved.body(), saved.content_data()).isEmpty());
+    }
+
+    void raw_html_body_is_replaced_only_after_confirmation() {
+        const Campaign legacy = store(QStringLiteral("<p>Hand written</p>"));
+        CampaignEditorDialog editor(db_->session(), legacy);
+        {
+            ModalAnswers answers({QMessageBox::No});
+            QVERIFY(editor.gallery()->select_template_by_name(CLASSIC));
+            QCOMPARE(answers.titles, QStringList{"Change Template"});
+        }
+        QVERIFY(!editor.raw_editor()->isHidden());
+        QVERIFY(!editor.selected_template());
+        editor.name_edit()->setText(QStringLiteral("Kept"));
+        ModalAnswers answers;
+        QVERIFY(editor.save_as_draft());
+        QCOMPARE(stored().front().body(), QStringLiteral("<p>Hand written</p>"));
+    }
+
+    // Content tokens left unfilled: saving names them, sending refuses.
+    void unfilled_content_is_named_and_blocks_sending() {
+        CampaignEditorDialog editor(db_->session());
+        editor.name_edit()->setText(QStringLiteral("Invite"));
+        editor.from_email_edit()->setText(QStringLiteral("news@example.org"));
+        confirm(editor, QStringLiteral("Event - Invitation"));
+        fill_remaining_fields(*editor.token_editor());
+        editor.token_editor()->set_field_text(QStringLiteral("event_name"), QString());
+        // A typed subject keeps its content token; the preview shows it as it will be stored.
+        editor.subject_edit()->setText(QStringLiteral("You're Invited: {{event_name}} - RSVP now"));
+        QCOMPARE(editor.preview_panel()->subject_label()->text(),
+                 QStringLiteral("You're Invited: {{event_name}} - RSVP now"));
+        QList<qint64> launched;
+        editor.set_send_launcher([&launched](qint64 id, QWidget*) {
+            launched << id;
+            return true;
+        });
+        {
+            ModalAnswers answers;
+            QVERIFY(!editor.send_now());
+            QCOMPARE(answers.titles, QStringList{"Validation Error"});
+            QCOMPARE(answers.texts, QStringList{"Fill in these content fields before sending: {{event_name}}"});
+        }
+        QVERIFY(launched.isEmpty());
+        QVERIFY(stored().empty());
+        editor.token_editor()->set_field_text(QStringLiteral("event_name"), QStringLiteral("Gala"));
+        {
+            ModalAnswers answers;
+            QVERIFY(!editor.send_now()); // the subject still holds the token as typed
+        }
+        editor.subject_edit()->setText(QStringLiteral("You're Invited: the Gala"));
+        {
+            ModalAnswers answers;
+            QVERIFY(editor.send_now());
+        }
+        QCOMPARE(launched.size(), 1);
+    }
+
+    void sent_campaign_opens_read_only_and_offers_duplicate() {
+        const Campaign sent = store(QStringLiteral("<p>Already out</p>"), QString(), CampaignStatus::SENT);
+        CampaignEditorDialog editor(db_->session(), sent);
+        QVERIFY(editor.is_read_only());
+        QVERIFY(!editor.save_button()->isEnabled());
+        QVERIFY(!editor.send_button()->isEnabled());
+        QVERIFY(editor.name_edit()->isReadOnly());
+        QVERIFY(!editor.duplicate_button()->isHidden());
+        {
+            ModalAnswers answers;
+            QVERIFY(!editor.save_as_draft());
+            QCOMPARE(answers.titles, QStringList{"Campaign Already Sent"});
+        }
+        QCOMPARE(stored().front().status(), QStringLiteral("sent"));
+        QSignalSpy duplicate(&editor, &CampaignEditorDialog::duplicate_requested);
+        editor.duplicate_button()->click();
+        QCOMPARE(duplicate.count(), 1);
+        QCOMPARE(duplicate.first().first().toLongLong(), *sent.id());
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+
+        // Sent while the editor was open: the save is refused too.
+        const Campaign draft = store(QStringLiteral("<p>Draft</p>"), QString(), CampaignStatus::DRAFT);
+        CampaignEditorDialog open(db_->session(), draft);
+        QVERIFY(!open.is_read_only());
+        db_->session().execute(QStringLiteral("UPDATE campaigns SET status = 'sent' WHERE id = ?"), {*draft.id()});
+        db_->session().commit();
+        ModalAnswers answers;
+        QVERIFY(!open.save_as_draft());
+        QCOMPARE(answers.titles, QStringList{"Campaign Already Sent"});
+    }
+
+    void cancel_asks_only_with_unsaved_changes() {
+        CampaignEditorDialog untouched(db_->session());
+        {
+            ModalAnswers answers;
+            untouched.reject();
+            QVERIFY(answers.titles.isEmpty());
+        }
+        QCOMPARE(untouched.result(), int(QDialog::Rejected));
+
+        CampaignEditorDialog editor(db_->session());
+        editor.show();
+        editor.name_edit()->setText(QStringLiteral("Half done"));
+        {
+            ModalAnswers answers({QMessageBox::No});
+            QTest::keyClick(&editor, Qt::Key_Escape);
+            QCOMPARE(answers.titles, QStringList{"Discard Changes?"});
+        }
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.name_edit()->text(), QStringLiteral("Half done"));
+        {
+            ModalAnswers answers({QMessageBox::Yes});
+            editor.reject();
+        }
+        QVERIFY(!editor.isVisible());
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <QTextDocument>
 
@@ -328,6 +329,29 @@ class TestCampaignList : public QObject {
         QVERIFY(!view.get_selected_campaign_id());
         QVERIFY(!view.edit_button()->isEnabled());
         QVERIFY(!view.send_button()->isEnabled());
+    }
+
+    // Sorting keeps the selected campaign selected, and the buttons in step with it.
+    void sorting_keeps_the_selection() {
+        const qint64 first = add(Row{QStringLiteral("Alpha")});
+        Row sent{QStringLiteral("Zulu")};
+        sent.status = QStringLiteral("sent");
+        const qint64 last = add(sent);
+        CampaignListView view(db_->session());
+        view.show();
+        select_campaign(view, last);
+        QHeaderView* header = view.table()->horizontalHeader();
+        for (int pass = 0; pass < 2; ++pass) {
+            header->setSortIndicator(int(CampaignColumn::NAME),
+                                     pass == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            QCOMPARE(view.get_selected_campaign_id(), std::optional<qint64>(last));
+            QVERIFY(view.edit_button()->isEnabled());
+            QVERIFY(!view.send_button()->isEnabled());
+        }
+        select_campaign(view, first);
+        header->setSortIndicator(int(CampaignColumn::NAME), Qt::AscendingOrder);
+        QCOMPARE(view.get_selected_campaign_id(), std::optional<qint64>(first));
+        QVERIFY(view.send_button()->isEnabled());
     }
 
     void requests_leave_as_signals() {

@@ -241,6 +241,28 @@ class TestTemplateGallery : public QObject {
         QVERIFY(label_texts(*untitled.tabs()->widget(2)).contains(QStringLiteral("No description")));
     }
 
+    // Gradient bands preview in their fallback colour instead of white.
+    void preview_browser_drops_gradients_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fallback kept") << "<td style=\"background-color: #336699; background: linear-gradient(135deg, "
+                                          "#336699 0%, #112233 100%); padding: 4px;\">"
+                                       << "<td style=\"background-color: #336699;  padding: 4px;\">";
+        QTest::newRow("nested parentheses") << "<div style=\"background-image: radial-gradient(rgba(0,0,0,0.5), "
+                                               "#fff)\">"
+                                            << "<div style=\"\">";
+        QTest::newRow("no gradient") << "<p style=\"background: #fff\">x</p>"
+                                     << "<p style=\"background: #fff\">x</p>";
+    }
+    void preview_browser_drops_gradients() {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QCOMPARE(HtmlPreviewBrowser::displayable(html), shown);
+        // Every built-in with a gradient band keeps a colour behind its white headline.
+        for (const QVariantMap& tmpl : BUILTIN_TEMPLATES())
+            QVERIFY(!HtmlPreviewBrowser::displayable(tmpl.value("html_body").toString()).contains("gradient("));
+    }
+
     void preview_browser_loads_no_outside_resources() {
         HtmlPreviewBrowser browser;
         QVERIFY(!browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png")))

@@ -4,6 +4,7 @@
 #include "ui/campaigns/ImageEmbedButton.h"
 #include "ui/campaigns/ImageManageButton.h"
 #include "ui/campaigns/TokenEditorWidget.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/campaigns/TokenSampleValues.h"
 
 #include <QLabel>
@@ -53,11 +54,13 @@ class TestTokenEditor : public QObject {
             QVERIFY2(editor.field(token), qPrintable(token));
             QCOMPARE(qobject_cast<QPlainTextEdit*>(editor.field(token)) != nullptr, multi_line.contains(token));
         }
-        QCOMPARE(editor.field_text(QStringLiteral("newsletter_tagline")),
-                 QStringLiteral("Making a difference together"));
-        QCOMPARE(editor.field_text(QStringLiteral("button_text")), QStringLiteral("Learn More"));
-        QVERIFY(editor.field_text(QStringLiteral("button_url")).startsWith(QStringLiteral("https://")));
-        QVERIFY(editor.field_text(QStringLiteral("featured_title")).isEmpty());
+        // Samples are hints, never content: every field starts empty.
+        for (const QString& token : content)
+            QVERIFY2(editor.field_text(token).isEmpty(), qPrintable(token));
+        QCOMPARE(qobject_cast<QLineEdit*>(editor.field(QStringLiteral("newsletter_tagline")))->placeholderText(),
+                 QStringLiteral("e.g., Making a difference together"));
+        QCOMPARE(qobject_cast<QLineEdit*>(editor.field(QStringLiteral("button_text")))->placeholderText(),
+                 QStringLiteral("e.g., Learn More"));
         // Only the featured content field carries the image buttons.
         QCOMPARE(editor.findChildren<ImageEmbedButton*>().size(), 1);
         QCOMPARE(editor.findChildren<ImageManageButton*>().size(), 1);
@@ -139,6 +142,36 @@ class TestTokenEditor : public QObject {
         get_settings_manager().set_organization_address(QStringLiteral("1 Pier Road\nPort Town"));
         QVERIFY(editor.render_template(true).contains(QStringLiteral("<footer>1 Pier Road<br>Port Town</footer>")));
         QCOMPARE(editor.render_subject(true), QStringLiteral("<b>Big</b> news from Harbor Food Bank"));
+    }
+
+    // Typed text keeps its lines and cannot break the markup; typed HTML goes in as written.
+    void typed_values_in_the_html_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lines") << "Line one\nLine two" << "Line one<br>\nLine two";
+        QTest::newRow("windows lines") << "a\r\nb" << "a<br>\nb";
+        QTest::newRow("markup characters") << "x < y & \"z\"" << "x &lt; y &amp; &quot;z&quot;";
+        QTest::newRow("typed html") << "<p>One</p>\n<p>Two</p>" << "<p>One</p>\n<p>Two</p>";
+    }
+    void typed_values_in_the_html() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TokenEditorWidget editor;
+        editor.set_template(get_template_by_name(QStringLiteral("Newsletter - Classic")));
+        editor.set_field_text(QStringLiteral("intro_paragraph"), typed);
+        QVERIFY2(editor.render_template().contains(stored), qPrintable(editor.render_template()));
+    }
+
+    void preview_text_becomes_the_hidden_preheader() {
+        TokenEditorWidget editor;
+        editor.set_template(get_template_by_name(QStringLiteral("Announcement - Urgent")));
+        editor.set_field_text(QStringLiteral("alert_preview"), QStringLiteral("Office closed & moved"));
+        const QString stored = editor.render_template();
+        const qsizetype body = stored.indexOf(QStringLiteral("<body"));
+        const qsizetype preheader = stored.indexOf(QStringLiteral("<div class=\"preheader\""));
+        QVERIFY(body >= 0 && preheader > body);
+        QVERIFY(stored.contains(QStringLiteral("Immediate action required: Office closed &amp; moved</div>")));
+        QVERIFY(!HtmlPreviewBrowser::displayable(stored).contains(QStringLiteral("preheader")));
     }
 
     void values_round_trip() {

@@ -98,6 +98,24 @@ class TestSubscriberDialogs : public QObject {
         }
     }
 
+    // Return in the new-tag field adds that tag and does nothing else.
+    void return_in_the_new_tag_field_only_adds_the_tag() {
+        master_tags({"volunteer"});
+        AddSubscriberDialog dialog(db_->session());
+        int saves = 0;
+        connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [&saves] { ++saves; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        TagSelectionWidget* tags = dialog.form()->tag_widget();
+        tags->add_button()->click();
+        QTest::keyClicks(tags->new_tag_input(), "newsletter");
+        QTest::keyClick(tags->new_tag_input(), Qt::Key_Return);
+        QCOMPARE(tags->get_selected_tags(), QStringList{"newsletter"});
+        QCOMPARE(saves, 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.form()->email_error()->isVisible()); // Save's checks did not run
+    }
+
     void add_result_is_normalised() {
         master_tags({"donor", "events"});
         AddSubscriberDialog dialog(db_->session());
@@ -108,7 +126,7 @@ class TestSubscriberDialogs : public QObject {
         SubscriberFormData got;
         connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [&](const SubscriberFormData& data) {
             got = data;
-            dialog.set_save_result(false); // a failed save: no success box, the dialog closes
+            dialog.set_save_result(false, QStringLiteral("Could not save: disk full")); // no success box
         });
         dialog.set_email("  Mixed.Case@Example.ORG ");
         dialog.set_name("  Ann  Lee ");
@@ -123,8 +141,13 @@ class TestSubscriberDialogs : public QObject {
         QCOMPARE(got.tags, QStringLiteral("donor, events"));
         QVERIFY(got.consent_given);
         QCOMPARE(*got.consent_date, QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::UTC));
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // A refused save keeps the dialog and its input, with the reason under the fields.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.form()->save_error()->text(), QStringLiteral("Could not save: disk full"));
+        QVERIFY(dialog.form()->save_error()->isVisible());
+        QCOMPARE(dialog.form()->email_input()->text(), QStringLiteral("  Mixed.Case@Example.ORG "));
+        dialog.form()->name_input()->setText(QStringLiteral("Ann Lee"));
+        QVERIFY(!dialog.form()->save_error()->isVisible());
         QTest::qWait(30);
         QVERIFY(script.unexpected.isEmpty());
 
@@ -148,7 +171,8 @@ class TestSubscriberDialogs : public QObject {
         QCOMPARE(dialog.size(), QSize(450, 350));
         const QDateTime opted(QDate(2023, 2, 3), QTime(4, 5), Qt::UTC);
         dialog.set_subscriber_data("a@example.org", "Ann", true, opted, " DONOR , ,from-file ", utc_now());
-        QCOMPARE(dialog.form()->tag_widget()->get_selected_tags(), QStringList{"donor"});
+        // A tag outside the master list shows as a chip of its own, ticked.
+        QCOMPARE(dialog.form()->tag_widget()->get_selected_tags(), (QStringList{"donor", "from-file"}));
         QCOMPARE(dialog.form()->date_input()->dateTime(), opted);
         QVERIFY(!dialog.has_changes());
         EditSubscriberData got;

@@ -251,6 +251,13 @@ class TestSubscriberListView : public QObject {
         view->table()->setFocus();
         QTest::keyClick(view->table(), Qt::Key_Return);
         QCOMPARE(edits.count(), 2);
+        // Return in a text box belongs to that box, whatever row is selected.
+        view->search_box()->setFocus();
+        QTest::keyClick(view->search_box(), Qt::Key_Return);
+        view->paging_bar()->page_box()->setFocus();
+        QTest::keyClick(view->paging_bar()->page_box(), Qt::Key_Return);
+        QCOMPARE(edits.count(), 2);
+        view->table()->setFocus();
 
         QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, Qt::ControlModifier, row_point(*view, 3));
         QCOMPARE(view->get_selected_subscriber_ids().size(), 2);

@@ -125,12 +125,14 @@ class TestTagWidgets : public QObject {
         TagSelectionWidget widget(db_->session());
         QSignalSpy changed(&widget, &TagSelectionWidget::tags_changed);
         widget.set_selected_tags({"NEWS", "unknown"});
-        QCOMPARE(widget.get_selected_tags(), QStringList{"news"});
+        // A name the master list lacks gets a chip of its own, so it can be seen and removed.
+        QCOMPARE(widget.get_selected_tags(), (QStringList{"news", "unknown"}));
+        QVERIFY(!widget.chips().back()->is_listed());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(widget.chips().front()->tag_name(), QStringLiteral("Volunteer")); // capitals sort first
         widget.chips().front()->set_checked(true);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.last().front().toStringList(), (QStringList{"Volunteer", "news"}));
+        QCOMPARE(changed.last().front().toStringList(), (QStringList{"Volunteer", "news", "unknown"}));
         widget.clear_selection();
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last().front().toStringList(), QStringList());
@@ -167,6 +169,12 @@ class TestTagWidgets : public QObject {
         QCOMPARE(changed.count(), selected.isEmpty() ? 0 : 1);
         QCOMPARE(tag_count(), 1 + created);
         QCOMPARE(widget.new_tag_input()->isVisible(), !closed);
+        // A refused name says why instead of doing nothing.
+        if (typed == QLatin1String("a&b")) {
+            QVERIFY(widget.input_error()->isVisible());
+            QCOMPARE(widget.input_error()->text(),
+                     QStringLiteral("Tag name can only contain letters, numbers, hyphens, underscores, and spaces"));
+        }
         if (closed)
             QVERIFY(widget.new_tag_input()->text().isEmpty());
         if (created)
@@ -217,6 +225,29 @@ class TestTagWidgets : public QObject {
         script.then(edit_to("NEWS"));
         dialog.edit_button()->click();
         QCOMPARE(names(dialog), (QStringList{"NEWS", "events"}));
+        // A rename reaches every subscriber who has the tag, whole names only.
+        {
+            SubscriberRepository people(db_->session());
+            Subscriber a(QStringLiteral("a@example.org"), QStringLiteral("A"));
+            a.set_tags({QStringLiteral("events"), QStringLiteral("newsletter")});
+            Subscriber b(QStringLiteral("b@example.org"), QStringLiteral("B"));
+            b.set_tags({QStringLiteral("Events")});
+            people.create(a);
+            people.create(b);
+            db_->session().commit();
+        }
+        select_name(dialog, "events");
+        script.then(edit_to("gatherings"));
+        dialog.edit_button()->click();
+        QCOMPARE(names(dialog), (QStringList{"NEWS", "gatherings"}));
+        QCOMPARE(SubscriberRepository(db_->session()).find_by_email("a@example.org")->get_tags(),
+                 (QStringList{"gatherings", "newsletter"}));
+        QCOMPARE(SubscriberRepository(db_->session()).find_by_email("b@example.org")->get_tags(),
+                 QStringList{"gatherings"});
+        select_name(dialog, "gatherings");
+        script.then(edit_to("events"));
+        dialog.edit_button()->click();
+        QCOMPARE(names(dialog), (QStringList{"NEWS", "events"}));
         // Renaming onto another tag's name is refused.
         select_name(dialog, "events");
         script.then(edit_to("news")).box();
@@ -229,7 +260,7 @@ class TestTagWidgets : public QObject {
         dialog.edit_button()->click();
         QCOMPARE(script.texts.last(),
                  QStringLiteral("Tag name can only contain letters, numbers, hyphens, underscores, and spaces"));
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 4);
         QVERIFY(script.unexpected.isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "ui/campaigns/send/PreSendCheck.h"
 
 #include "models/Campaign.h"
+#include "services/ContentTokenCheck.h"
 
 #include <algorithm>
 
@@ -15,10 +16,14 @@ PreSendCheck check(const char* label, bool passed, const char* reason) {
 } // namespace
 
 QList<PreSendCheck> PreSendCheck::evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender) {
+    const QStringList unfilled =
+        ContentTokenCheck::unfilled(campaign.subject(), campaign.body(), campaign.content_data());
     return {
         check("Subject line set", !campaign.subject().isEmpty(), "No subject line defined"),
         check("Sender email set", !campaign.from_email().isEmpty(), "No sender email defined"),
         check("Email content set", !campaign.body().isEmpty(), "No email content"),
+        {QStringLiteral("Content fields filled"), unfilled.isEmpty(),
+         unfilled.isEmpty() ? QString() : QStringLiteral("Still unfilled: ") + ContentTokenCheck::describe(unfilled)},
         check("Recipients available", recipient_count > 0, "No subscribers to send to"),
         check("Email service configured", has_sender, "SendGrid not configured"),
     };

@@ -13,7 +13,7 @@ struct PreSendCheck {
     bool passed = false;
     QString reason; // why it failed; empty when passed
 
-    // Subject, sender address, content, recipients and a configured service, in that order.
+    // Subject, sender address, content, content fields filled, recipients and a configured service, in that order.
     static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender);
     static bool all_passed(const QList<PreSendCheck>& checks);
 };

@@ -189,6 +189,9 @@ class TestSendCampaignDialog : public QObject {
         QTest::newRow("body") << "body"
                               << "Email content set"
                               << "- No email content";
+        QTest::newRow("content token left in the body") << "content"
+                                                        << "Content fields filled"
+                                                        << "- Still unfilled: {{headline}}";
         QTest::newRow("recipients") << "recipients"
                                     << "Recipients available"
                                     << "- No subscribers to send to";
@@ -202,7 +205,9 @@ class TestSendCampaignDialog : public QObject {
         QFETCH(QString, label);
         QFETCH(QString, reason);
         Campaign c = campaign(missing == QLatin1String("from") ? QString() : QStringLiteral("news@example.org"),
-                              missing == QLatin1String("body") ? QString() : QStringLiteral("<p>Hi</p>"));
+                              missing == QLatin1String("body")      ? QString()
+                              : missing == QLatin1String("content") ? QStringLiteral("<p>{{headline}} {{first_name}}</p>")
+                                                                    : QStringLiteral("<p>Hi</p>"));
         if (missing == QLatin1String("subject")) {
             // Stored records skip the checks of a new one; an old row may lack a subject.
             session().execute(QStringLiteral("UPDATE campaigns SET subject = '' WHERE id = ?"), {*c.id()});
@@ -215,7 +220,7 @@ class TestSendCampaignDialog : public QObject {
                              std::make_shared<RateLimiter>(100));
 
         const QList<QPair<QString, QString>> rows = d.confirmation_page()->check_texts();
-        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.size(), 6);
         for (const auto& [row_label, row_reason] : rows)
             QCOMPARE(row_reason, row_label == label ? reason : QString());
         QCOMPARE(d.confirmation_page()->send_button()->isEnabled(), missing.isEmpty());

@@ -10,6 +10,7 @@
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
+#include "ui/campaigns/ContentFill.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
 #include "ui/campaigns/EmailPreviewPanel.h"
@@ -160,6 +161,7 @@ class TestSendEndToEnd : public QObject {
             editor->token_editor()->set_field_text(QStringLiteral("featured_title"), QStringLiteral("Garden opens"));
             editor->token_editor()->set_field_text(QStringLiteral("intro_paragraph"),
                                                    QStringLiteral("Hello neighbours"));
+            fill_remaining_fields(*editor->token_editor());
             editor->preview_panel()->refresh_button()->click();
             QVERIFY(editor->preview_panel()->shown_html().contains(QStringLiteral("Garden opens")));
             QCOMPARE(editor->from_email_edit()->text(), QStringLiteral("news@example.org"));

@@ -1,4 +1,4 @@
-#include "ui/campaigns/CampaignContentData.h"
+#include "services/CampaignContentData.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
