@@ -2,6 +2,7 @@
 // commits on success and rolls the session back on any failure, so one
 // failed command never leaves half-done work in the window's session.
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "models/Subscriber.h"
 #include "repositories/SubscriberRepository.h"
 #include "ui/MainWindow.h"
@@ -22,14 +23,6 @@ QString what(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-void roll_back(Session& session) {
-    try {
-        session.rollback();
-    } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Rollback failed: %1").arg(what(e)));
-    }
-}
-
 } // namespace
 
 void MainWindow::add_subscriber() {
@@ -43,12 +36,12 @@ void MainWindow::add_subscriber() {
     });
     connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [this, &dialog](const SubscriberFormData& form) {
         try {
+            TransactionGuard guard(*session_, QStringLiteral("add subscriber"));
             Subscriber subscriber(form.email, form.name, form.consent_given, form.consent_date);
             subscriber.set_tags(form.tags.split(QLatin1Char(',')));
             subscribers_->create(subscriber);
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to add subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error adding subscriber: %1").arg(what(e)), 5000);
             dialog.set_save_result(false);
@@ -86,6 +79,7 @@ void MainWindow::edit_subscriber(qint64 id) {
                                current->updated_at());
     connect(&dialog, &EditSubscriberDialog::subscriber_updated, this, [this, &dialog](const EditSubscriberData& form) {
         try {
+            TransactionGuard guard(*session_, QStringLiteral("update subscriber"));
             std::optional<Subscriber> subscriber = subscribers_->get_by_id(form.id);
             if (!subscriber) {
                 logger.error(QStringLiteral("Subscriber not found for update: id=%1").arg(form.id));
@@ -99,9 +93,8 @@ void MainWindow::edit_subscriber(qint64 id) {
             subscriber->set_consent_date(form.consent_date);
             subscriber->set_tags(form.tags.split(QLatin1Char(',')));
             subscribers_->update(*subscriber);
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to update subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error updating subscriber: %1").arg(what(e)), 5000);
             dialog.set_save_result(false);
@@ -140,12 +133,12 @@ void MainWindow::delete_subscribers(const QList<qint64>& ids) {
     connect(&dialog, &DeleteSubscriberDialog::deletion_confirmed, this, [this](const DeleteRequest& request) {
         int deleted = 0;
         try {
+            TransactionGuard guard(*session_, QStringLiteral("delete subscribers"));
             for (qint64 id : request.subscriber_ids)
                 if (subscribers_->delete_by_id(id))
                     ++deleted;
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to delete subscribers: %1").arg(what(e)));
             show_status(QStringLiteral("Error deleting subscribers: %1").arg(what(e)), 5000);
             return;
