@@ -56,7 +56,6 @@ class AuditLog : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     QString action_type_;

@@ -1,6 +1,5 @@
 #include "models/Campaign.h"
 
-#include "database/Session.h"
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
 
@@ -145,15 +144,6 @@ void Campaign::load_columns(const Statement& row, int first) {
     scheduled_for_ = time_at(row, first + 9);
     sent_at_ = time_at(row, first + 10);
     status_ = row.text(first + 11);
-}
-
-void Campaign::delete_owned(Session& session, qint64 id) {
-    session.execute(QStringLiteral("DELETE FROM email_events WHERE campaign_id = ?"), {id});
-    session.execute(QStringLiteral("DELETE FROM delivery_logs WHERE campaign_id = ?"), {id});
-    session.execute(QStringLiteral("DELETE FROM schedule_execution_history WHERE scheduled_campaign_id IN "
-                                   "(SELECT id FROM scheduled_campaigns WHERE campaign_id = ?)"),
-                    {id});
-    session.execute(QStringLiteral("DELETE FROM scheduled_campaigns WHERE campaign_id = ?"), {id});
 }
 
 } // namespace brevlon

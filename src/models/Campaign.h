@@ -57,8 +57,6 @@ class Campaign : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    // Delivery logs, events and schedules (with their history) belong to the campaign.
-    static void delete_owned(Session& session, qint64 id);
 
   private:
     QString name_;

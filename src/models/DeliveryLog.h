@@ -51,7 +51,6 @@ class DeliveryLog : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     qint64 campaign_id_ = 0;

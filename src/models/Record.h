@@ -11,8 +11,6 @@
 
 namespace brevlon {
 
-class Session;
-
 // Common columns of every table. Each record type T derives from Record and provides:
 //   static QString type_name();            e.g. "Subscriber"
 //   static QString table_name();           e.g. "subscribers"
@@ -20,7 +18,6 @@ class Session;
 //   QVariantList column_values() const;    values in that order (null QVariant for NULL)
 //   void load_columns(const Statement& row, int first); reads them back without checks
 //   QVariantMap to_dict() const;
-//   static void delete_owned(Session&, qint64 id);  rows it owns (may do nothing)
 class Record {
   public:
     std::optional<qint64> id() const { return id_; }

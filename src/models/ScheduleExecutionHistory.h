@@ -32,7 +32,6 @@ class ScheduleExecutionHistory : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     qint64 scheduled_campaign_id_ = 0;

@@ -1,6 +1,5 @@
 #include "models/ScheduledCampaign.h"
 
-#include "database/Session.h"
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
 
@@ -98,10 +97,6 @@ void ScheduledCampaign::load_columns(const Statement& row, int first) {
     next_run_at_ = time_at(row, first + 6);
     error_message_ = text_at(row, first + 7);
     is_active_ = row.int64(first + 8) != 0;
-}
-
-void ScheduledCampaign::delete_owned(Session& session, qint64 id) {
-    session.execute(QStringLiteral("DELETE FROM schedule_execution_history WHERE scheduled_campaign_id = ?"), {id});
 }
 
 } // namespace brevlon

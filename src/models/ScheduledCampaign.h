@@ -53,8 +53,6 @@ class ScheduledCampaign : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    // The execution history belongs to the schedule.
-    static void delete_owned(Session& session, qint64 id);
 
   private:
     qint64 campaign_id_ = 0;

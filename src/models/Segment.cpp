@@ -1,6 +1,5 @@
 #include "models/Segment.h"
 
-#include "database/Session.h"
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
 
@@ -93,10 +92,6 @@ void Segment::load_columns(const Statement& row, int first) {
     subscriber_count_ = id_at(row, first + 4);
     last_calculated_at_ = time_at(row, first + 5);
     rules_.clear();
-}
-
-void Segment::delete_owned(Session& session, qint64 id) {
-    session.execute(QStringLiteral("DELETE FROM segment_rules WHERE segment_id = ?"), {id});
 }
 
 } // namespace brevlon

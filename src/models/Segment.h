@@ -59,8 +59,6 @@ class Segment : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    // Rules belong to the segment; memberships and campaign links follow the foreign-key rules.
-    static void delete_owned(Session& session, qint64 id);
 
   private:
     QString name_;

@@ -25,7 +25,6 @@ class SegmentMembership : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     qint64 segment_id_ = 0;

@@ -54,7 +54,6 @@ class SegmentRule : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     std::optional<qint64> segment_id_;

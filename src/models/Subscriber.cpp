@@ -1,6 +1,5 @@
 #include "models/Subscriber.h"
 
-#include "database/Session.h"
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
 
@@ -117,12 +116,6 @@ void Subscriber::load_columns(const Statement& row, int first) {
     tags_ = text_at(row, first + 2);
     consent_given_ = row.int64(first + 3) != 0;
     consent_date_ = time_at(row, first + 4);
-}
-
-void Subscriber::delete_owned(Session& session, qint64 id) {
-    session.execute(QStringLiteral("DELETE FROM email_events WHERE subscriber_id = ?"), {id});
-    session.execute(QStringLiteral("DELETE FROM unsubscribe_tokens WHERE subscriber_id = ?"), {id});
-    session.execute(QStringLiteral("DELETE FROM delivery_logs WHERE subscriber_id = ?"), {id});
 }
 
 } // namespace brevlon

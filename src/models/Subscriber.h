@@ -43,8 +43,6 @@ class Subscriber : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    // Delivery logs, events and unsubscribe tokens belong to the subscriber.
-    static void delete_owned(Session& session, qint64 id);
 
     // Splits a stored tags text the way get_tags does.
     static QStringList split_tags(const QString& text);

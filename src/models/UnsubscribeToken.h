@@ -46,7 +46,6 @@ class UnsubscribeToken : public Record {
     static const QStringList& columns();
     QVariantList column_values() const;
     void load_columns(const Statement& row, int first);
-    static void delete_owned(Session&, qint64) {}
 
   private:
     qint64 subscriber_id_ = 0;

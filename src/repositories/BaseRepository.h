@@ -57,10 +57,11 @@ class BaseRepository {
         return record;
     }
 
-    // "delete" is a C++ keyword: removes the row and what the record type owns.
+    // "delete" is a C++ keyword: removes the row; the schema's ON DELETE rules
+    // take its dependent rows, and delete_dependents whatever they do not.
     void delete_record(const T& record) {
         const qint64 id = require_id(record);
-        T::delete_owned(session_, id);
+        delete_dependents(id);
         session_.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(T::table_name()), {id});
         logger_.info(QStringLiteral("Deleted %1 id=%2").arg(T::type_name()).arg(id));
     }
@@ -86,6 +87,9 @@ class BaseRepository {
     Session& session() { return session_; }
 
   protected:
+    // Rows that must go with the record where the schema would keep them.
+    virtual void delete_dependents(qint64 /*id*/) {}
+
     static QString select_sql() {
         return QStringLiteral("SELECT id, created_at, updated_at, %1 FROM %2")
             .arg(T::columns().join(QStringLiteral(", ")), T::table_name());

@@ -12,6 +12,10 @@ std::optional<Subscriber> SubscriberRepository::find_by_email(const QString& ema
 
 bool SubscriberRepository::email_exists(const QString& email) { return find_by_email(email).has_value(); }
 
+void SubscriberRepository::delete_dependents(qint64 id) {
+    session_.execute(QStringLiteral("DELETE FROM email_events WHERE subscriber_id = ?"), {id});
+}
+
 std::vector<Subscriber> SubscriberRepository::get_consented_subscribers(std::optional<qint64> limit, qint64 offset) {
     return list_where(QString::fromLatin1(CONSENTED_WHERE), {}, QStringLiteral("id"), limit, offset);
 }

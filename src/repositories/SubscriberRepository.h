@@ -29,6 +29,10 @@ class SubscriberRepository : public BaseRepository<Subscriber> {
     qint64 count_by_tag(const QString& tag);
 
     static constexpr const char* CONSENTED_WHERE = "consent_given = 1 AND consent_date IS NOT NULL";
+
+  protected:
+    // The schema keeps a deleted subscriber's events with no subscriber; they go with it instead.
+    void delete_dependents(qint64 id) override;
 };
 
 } // namespace brevlon

@@ -2,6 +2,7 @@
 // commits on success and rolls the session back on any failure, so one
 // failed command never leaves half-done work in the window's session.
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "models/Subscriber.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
@@ -32,14 +33,6 @@ QStringList missing_from(const QStringList& from, const QStringList& other) {
     return out;
 }
 
-void roll_back(Session& session) {
-    try {
-        session.rollback();
-    } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Rollback failed: %1").arg(what(e)));
-    }
-}
-
 } // namespace
 
 void MainWindow::add_subscriber() {
@@ -53,13 +46,13 @@ void MainWindow::add_subscriber() {
     });
     connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [this, &dialog](const SubscriberFormData& form) {
         try {
+            TransactionGuard guard(*session_, QStringLiteral("add subscriber"));
             Subscriber subscriber(form.email, form.name, form.consent_given, form.consent_date);
             subscriber.set_tags(form.tags.split(QLatin1Char(',')));
             subscribers_->create(subscriber);
             TagRepository(*session_).adjust_usage_counts(subscriber.get_tags(), {});
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to add subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error adding subscriber: %1").arg(what(e)), 5000);
             dialog.set_save_result(false, QStringLiteral("Could not save: %1").arg(what(e)));
@@ -97,6 +90,7 @@ void MainWindow::edit_subscriber(qint64 id) {
                                current->updated_at());
     connect(&dialog, &EditSubscriberDialog::subscriber_updated, this, [this, &dialog](const EditSubscriberData& form) {
         try {
+            TransactionGuard guard(*session_, QStringLiteral("update subscriber"));
             std::optional<Subscriber> subscriber = subscribers_->get_by_id(form.id);
             if (!subscriber) {
                 logger.error(QStringLiteral("Subscriber not found for update: id=%1").arg(form.id));
@@ -114,9 +108,8 @@ void MainWindow::edit_subscriber(qint64 id) {
             const QStringList new_tags = subscriber->get_tags();
             TagRepository(*session_).adjust_usage_counts(missing_from(new_tags, old_tags),
                                                          missing_from(old_tags, new_tags));
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to update subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error updating subscriber: %1").arg(what(e)), 5000);
             dialog.set_save_result(false, QStringLiteral("Could not save: %1").arg(what(e)));
@@ -155,6 +148,7 @@ void MainWindow::delete_subscribers(const QList<qint64>& ids) {
     connect(&dialog, &DeleteSubscriberDialog::deletion_confirmed, this, [this](const DeleteRequest& request) {
         int deleted = 0;
         try {
+            TransactionGuard guard(*session_, QStringLiteral("delete subscribers"));
             TagRepository tags(*session_);
             for (qint64 id : request.subscriber_ids) {
                 const std::optional<Subscriber> gone = subscribers_->get_by_id(id);
@@ -163,9 +157,8 @@ void MainWindow::delete_subscribers(const QList<qint64>& ids) {
                     ++deleted;
                 }
             }
-            session_->commit();
+            guard.commit();
         } catch (const std::exception& e) {
-            roll_back(*session_);
             logger.error(QStringLiteral("Failed to delete subscribers: %1").arg(what(e)));
             show_status(QStringLiteral("Error deleting subscribers: %1").arg(what(e)), 5000);
             return;

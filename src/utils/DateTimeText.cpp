@@ -1,10 +1,16 @@
 #include "utils/DateTimeText.h"
 
+#include "utils/TimeSource.h"
+
 #include <QTimeZone>
 
 namespace brevlon {
 
-QDateTime utc_now() { return QDateTime::currentDateTimeUtc(); }
+QDateTime utc_now() {
+    if (TimeSource* source = TimeSource::installed())
+        return source->now_utc();
+    return QDateTime::currentDateTimeUtc();
+}
 
 QString to_db_text(const QDateTime& value) {
     const QDateTime utc = value.toUTC();

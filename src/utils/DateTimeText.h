@@ -8,6 +8,7 @@
 namespace brevlon {
 
 // All stored times are naive UTC: QDateTime values with Qt::UTC spec.
+// Reads the installed TimeSource, if any.
 QDateTime utc_now();
 // "2025-12-23 14:05:09.123456" (Qt keeps milliseconds; the last three digits are 0).
 QString to_db_text(const QDateTime& value);

@@ -223,6 +223,8 @@ class TestCampaignRepository : public QObject {
             QCOMPARE(seed.rows(table, "subscriber_id = ?", {gone}), 0);
             QCOMPARE(seed.rows(table, "subscriber_id = ?", {stays}), 1);
         }
+        // Its events are deleted, not kept without a subscriber.
+        QCOMPARE(seed.rows("email_events"), 1);
         session.commit(); // the foreign keys accept the result
     }
 };

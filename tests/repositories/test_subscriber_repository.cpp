@@ -3,10 +3,10 @@
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "support/LogCapture.h"
+#include "support/SteppingClock.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
-#include <QThread>
 
 using namespace brevlon;
 
@@ -38,6 +38,7 @@ class TestSubscriberRepository : public QObject {
 
   private slots:
     void crud_and_paging() {
+        test::SteppingClock clock;
         test::TestDatabase db;
         SubscriberRepository repo(db.session());
         QCOMPARE(repo.count(), 0);
@@ -49,7 +50,6 @@ class TestSubscriberRepository : public QObject {
         auto found = repo.find_by_email("  ANN@Example.org ");
         QVERIFY(found);
         const QDateTime before = found->updated_at();
-        QThread::msleep(5);
         found->set_name("Ann");
         repo.update(*found);
         auto again = repo.get_by_id(*found->id());

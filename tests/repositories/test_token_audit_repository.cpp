@@ -4,11 +4,11 @@
 #include "repositories/UnsubscribeTokenRepository.h"
 #include "support/CampaignSeed.h"
 #include "support/LogCapture.h"
+#include "support/SteppingClock.h"
 #include "support/TestDatabase.h"
 #include "utils/DateTimeText.h"
 
 #include <QTest>
-#include <QThread>
 
 using namespace brevlon;
 using json = nlohmann::ordered_json;
@@ -71,15 +71,14 @@ class TestTokenAuditRepository : public QObject {
     }
 
     void several_tokens_per_pair() {
+        test::SteppingClock clock; // distinct creation times
         test::TestDatabase db;
         test::CampaignSeed seed(db.session());
         const qint64 sub = seed.subscriber("a@example.org"), other_sub = seed.subscriber("b@example.org");
         const qint64 campaign = seed.campaign(), other_campaign = seed.campaign("other");
         UnsubscribeTokenRepository repo(db.session());
         const qint64 first = *repo.create_for_send(sub, campaign).id();
-        QThread::msleep(3); // distinct creation times
         const qint64 second = *repo.create_for_send(sub, campaign).id();
-        QThread::msleep(3);
         const qint64 third = *repo.create_for_send(other_sub, campaign).id();
         const qint64 fourth = *repo.create_for_send(sub, other_campaign).id();
         repo.mark_used(repo.get_by_id(third)->token());

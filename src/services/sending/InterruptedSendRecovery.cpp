@@ -1,6 +1,7 @@
 #include "services/sending/InterruptedSendRecovery.h"
 
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "repositories/CampaignRepository.h"
 #include "utils/Logger.h"
 
@@ -37,6 +38,7 @@ QList<qint64> InterruptedSendRecovery::recover(Session& session) {
     if (!claimed())
         return recovered;
     try {
+        TransactionGuard guard(session, QStringLiteral("recover interrupted sends"));
         CampaignRepository campaigns(session);
         for (const Campaign& campaign : campaigns.get_sending()) {
             campaigns.mark_failed(*campaign.id());
@@ -46,12 +48,8 @@ QList<qint64> InterruptedSendRecovery::recover(Session& session) {
                                .arg(campaign.name())
                                .arg(*campaign.id()));
         }
-        session.commit();
+        guard.commit();
     } catch (const std::exception& e) {
-        try {
-            session.rollback();
-        } catch (...) {
-        }
         logger.error(QStringLiteral("Failed to recover interrupted sends: %1").arg(QString::fromUtf8(e.what())));
         recovered.clear();
     }

@@ -1,7 +1,7 @@
 #include "services/sending/RecipientResolver.h"
 
-#include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "utils/Logger.h"
 
 namespace brevlon {
@@ -15,7 +15,7 @@ const Logger logger = Logger::module(QStringLiteral("services.recipient_resolver
 ResolvedRecipients RecipientResolver::resolve(const std::optional<qint64>& segment_id) {
     ResolvedRecipients recipients;
     if (segment_id) {
-        SegmentRepository segments(session_);
+        SegmentService segments(session_);
         if (const std::optional<Segment> segment = segments.get(*segment_id)) {
             recipients.source = ResolvedRecipients::Source::SEGMENT;
             recipients.segment_name = segment->name();

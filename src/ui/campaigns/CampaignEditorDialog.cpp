@@ -1,9 +1,9 @@
 #include "ui/campaigns/CampaignEditorDialog.h"
 
 #include "repositories/CampaignRepository.h"
-#include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
+#include "services/segmentation/SegmentService.h"
 #include "ui/campaigns/EmailPreviewPanel.h"
 #include "ui/campaigns/RawHtmlEditor.h"
 #include "ui/campaigns/RecipientChooser.h"
@@ -42,7 +42,7 @@ CampaignEditorDialog::CampaignEditorDialog(Session& session, const std::optional
     : WithGeometryPersistence<QDialog>(parent), session_(session),
       campaigns_(std::make_unique<CampaignRepository>(session)),
       subscribers_(std::make_unique<SubscriberRepository>(session)),
-      segments_(std::make_unique<SegmentRepository>(session)), campaign_(campaign) {
+      segments_(std::make_unique<SegmentService>(session)), campaign_(campaign) {
     const QString title = campaign ? QStringLiteral("Edit Campaign") : QStringLiteral("Create New Campaign");
     setWindowTitle(title);
     setMinimumSize(1100, 750);

@@ -20,7 +20,7 @@ class CampaignRepository;
 class EmailPreviewPanel;
 class RawHtmlEditor;
 class RecipientChooser;
-class SegmentRepository;
+class SegmentService;
 class Session;
 class SubscriberRepository;
 class TemplateGalleryWidget;
@@ -126,7 +126,7 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     Session& session_;
     std::unique_ptr<CampaignRepository> campaigns_;
     std::unique_ptr<SubscriberRepository> subscribers_;
-    std::unique_ptr<SegmentRepository> segments_;
+    std::unique_ptr<SegmentService> segments_;
     std::optional<Campaign> campaign_;
     std::optional<QVariantMap> selected_template_;
     SendLauncher send_launcher_;

@@ -1,5 +1,6 @@
 // The editor's checks and save actions.
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
 #include "services/CampaignContentData.h"
@@ -22,14 +23,6 @@ namespace {
 
 QString null_if_empty(const QString& text) {
     return text.isEmpty() ? QString() : text;
-}
-
-void rollback_quietly(Session& session) {
-    try {
-        session.rollback();
-    } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Rollback failed: %1").arg(QString::fromUtf8(e.what())));
-    }
 }
 
 } // namespace
@@ -88,6 +81,7 @@ std::optional<qint64> CampaignEditorDialog::write_campaign() {
         }
     }
     try {
+        TransactionGuard guard(session_, QStringLiteral("save campaign"));
         Campaign record = campaign_ ? *campaign_ : Campaign();
         record.set_name(name_edit_->text().trimmed());
         record.set_subject(effective_subject());
@@ -104,17 +98,15 @@ std::optional<qint64> CampaignEditorDialog::write_campaign() {
             campaigns_->update(record);
         else
             campaigns_->create(record);
-        session_.commit();
+        guard.commit();
         campaign_ = record;
         saved_snapshot_ = snapshot();
         logger.info(QStringLiteral("Saved campaign %1 as draft").arg(*record.id()));
         return record.id();
     } catch (const ValidationError& e) {
-        rollback_quietly(session_);
         QMessageBox::warning(this, QStringLiteral("Validation Error"), e.message());
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
-        rollback_quietly(session_);
         logger.error(QStringLiteral("Failed to save campaign: %1").arg(message));
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("Failed to save campaign: %1").arg(message));

@@ -1,5 +1,6 @@
 // Context menu of the campaign page and the actions it performs itself.
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "repositories/CampaignRepository.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
@@ -70,6 +71,7 @@ void CampaignListView::request_delete() {
 
 void CampaignListView::duplicate_campaign(qint64 id) {
     try {
+        TransactionGuard guard(session_, QStringLiteral("duplicate campaign"));
         const std::optional<Campaign> source = campaigns_->get_by_id(id);
         if (!source) {
             refresh();
@@ -86,7 +88,7 @@ void CampaignListView::duplicate_campaign(qint64 id) {
         copy.set_template_id(source->template_id());
         copy.set_status(CampaignStatus::DRAFT);
         campaigns_->create(copy);
-        session_.commit();
+        guard.commit();
         logger.info(QStringLiteral("Duplicated campaign %1 as %2").arg(id).arg(copy.id().value_or(0)));
     } catch (const std::exception& e) {
         report_failure(QStringLiteral("duplicate campaign"), e);
@@ -96,11 +98,12 @@ void CampaignListView::duplicate_campaign(qint64 id) {
 
 void CampaignListView::reset_to_draft(qint64 id) {
     try {
+        TransactionGuard guard(session_, QStringLiteral("reset campaign"));
         std::optional<Campaign> campaign = campaigns_->get_by_id(id);
         if (campaign) {
             campaign->set_status(CampaignStatus::DRAFT);
             campaigns_->update(*campaign);
-            session_.commit();
+            guard.commit();
             logger.info(QStringLiteral("Campaign %1 reset to draft").arg(id));
         }
     } catch (const std::exception& e) {
@@ -128,8 +131,9 @@ void CampaignListView::delete_campaign(qint64 id) {
     if (answer != QMessageBox::Yes)
         return;
     try {
+        TransactionGuard guard(session_, QStringLiteral("delete campaign"));
         campaigns_->delete_record(*campaign);
-        session_.commit();
+        guard.commit();
         logger.info(QStringLiteral("Deleted campaign %1").arg(id));
     } catch (const std::exception& e) {
         report_failure(QStringLiteral("delete campaign"), e);
@@ -142,11 +146,6 @@ void CampaignListView::delete_campaign(qint64 id) {
 
 void CampaignListView::report_failure(const QString& what, const std::exception& error) {
     const QString message = QString::fromUtf8(error.what());
-    try {
-        session_.rollback();
-    } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Rollback failed: %1").arg(QString::fromUtf8(e.what())));
-    }
     logger.error(QStringLiteral("Failed to %1: %2").arg(what, message));
     QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to %1: %2").arg(what, message));
 }

@@ -1,8 +1,7 @@
 #include "ui/campaigns/RecipientChooser.h"
 
-#include "repositories/SegmentRepository.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/segmentation/SegmentEngine.h"
+#include "services/segmentation/SegmentService.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -16,7 +15,7 @@ namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.campaigns.campaign_editor"));
 
-RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentRepository& segments,
+RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentService& segments,
                                    SegmentEngine& engine, QWidget* parent)
     : QWidget(parent), subscribers_(subscribers), segments_(segments), engine_(engine) {
     auto* layout = new QVBoxLayout(this);

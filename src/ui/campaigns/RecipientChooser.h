@@ -11,7 +11,7 @@ class QRadioButton;
 namespace brevlon {
 
 class SegmentEngine;
-class SegmentRepository;
+class SegmentService;
 class SubscriberRepository;
 
 // "Select Recipients": all consenting subscribers, or one segment, with a
@@ -20,7 +20,7 @@ class RecipientChooser : public QWidget {
     Q_OBJECT
 
   public:
-    RecipientChooser(SubscriberRepository& subscribers, SegmentRepository& segments, SegmentEngine& engine,
+    RecipientChooser(SubscriberRepository& subscribers, SegmentService& segments, SegmentEngine& engine,
                      QWidget* parent = nullptr);
 
     bool specific_segment_chosen() const;
@@ -44,7 +44,7 @@ class RecipientChooser : public QWidget {
     void update_summary();
 
     SubscriberRepository& subscribers_;
-    SegmentRepository& segments_;
+    SegmentService& segments_;
     SegmentEngine& engine_;
     QRadioButton* all_button_ = nullptr;
     QRadioButton* segment_button_ = nullptr;

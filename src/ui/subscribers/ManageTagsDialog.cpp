@@ -1,6 +1,7 @@
 #include "ui/subscribers/ManageTagsDialog.h"
 
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
@@ -155,13 +156,10 @@ std::optional<Tag> ManageTagsDialog::load_selected_tag() {
 
 bool ManageTagsDialog::commit_change(const std::function<void()>& change) {
     try {
+        TransactionGuard guard(session_, QStringLiteral("tag change"));
         change();
-        session_.commit();
+        guard.commit();
     } catch (const std::exception& e) {
-        try {
-            session_.rollback();
-        } catch (const std::exception&) {
-        }
         logger.warning(QStringLiteral("Tag change refused: %1").arg(QString::fromUtf8(e.what())));
         warn(QString::fromUtf8(e.what()));
         return false;

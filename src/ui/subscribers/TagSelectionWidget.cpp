@@ -1,6 +1,7 @@
 #include "ui/subscribers/TagSelectionWidget.h"
 
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "repositories/TagRepository.h"
 #include "ui/common/FlowLayout.h"
 #include "ui/subscribers/TagChip.h"
@@ -171,8 +172,9 @@ void TagSelectionWidget::on_confirm_new_tag() {
         return;
     TagChip* chip = nullptr;
     try {
+        TransactionGuard guard(session_, QStringLiteral("add tag"));
         auto [tag, created] = TagRepository(session_).get_or_create(name);
-        session_.commit();
+        guard.commit();
         if (created) {
             chip = add_chip(tag);
             emit tag_created(tag.name());
@@ -182,10 +184,6 @@ void TagSelectionWidget::on_confirm_new_tag() {
                 chip = add_chip(tag); // created elsewhere since the chips were loaded
         }
     } catch (const std::exception& e) {
-        try {
-            session_.rollback();
-        } catch (const std::exception&) {
-        }
         logger.warning(QStringLiteral("Could not add tag '%1': %2").arg(name, QString::fromUtf8(e.what())));
         // Say why instead of doing nothing.
         input_error_->setText(QString::fromUtf8(e.what()));

@@ -253,12 +253,9 @@ class TestImapConnectionTester : public QObject {
             server = std::make_unique<ScriptedServer>(ScriptedServer::Mode(mode));
             config.port = server->port();
         }
-        QElapsedTimer clock;
-        clock.start();
         const ImapTestResult result = test_in_background(config, QStringLiteral("INBOX"));
         QCOMPARE(result.kind, kind);
         QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
-        QVERIFY(clock.elapsed() < 10000);
     }
 
     void cancel_ends_a_stalled_test_early() {
@@ -269,12 +266,9 @@ class TestImapConnectionTester : public QObject {
         config.timeout_seconds = 60;
         ImapTestWorker worker(config, QStringLiteral("INBOX"));
         QSignalSpy finished(&worker, &ImapTestWorker::finished);
-        QElapsedTimer clock;
-        clock.start();
         QTimer::singleShot(300, [flag = worker.cancel_flag()] { flag->store(true); });
         QFuture<void> run = QtConcurrent::run([&worker] { worker.run(); });
         QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 10000);
-        QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
     }

@@ -4,6 +4,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
 #include "services/sending/BatchQueue.h"
+#include "services/sending/EmailSenderProtocol.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/CampaignSeed.h"
@@ -12,11 +13,12 @@
 #include "support/TestSettings.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace brevlon;
 using test::TestPeers;
@@ -37,6 +39,43 @@ std::shared_ptr<SMTPSender> plain_sender(const TestPeers& peers) {
     return std::make_shared<SMTPSender>(config);
 }
 
+// Sends through the SMTP peer, and once `pause_after` messages have gone
+// out, stops for good right after the next one reached the peer and before
+// the queue can record it: the kill then lands at a known point, with one
+// message in flight.
+class PausingSender : public EmailSenderProtocol {
+  public:
+    PausingSender(std::shared_ptr<SMTPSender> inner, int pause_after)
+        : inner_(std::move(inner)), pause_after_(pause_after) {}
+
+    SendResult send(const EmailMessage& message) override { return after_send(inner_->send(message)); }
+    SendResult send_with_headers(const EmailMessage& message, const HeaderList& headers) override {
+        return after_send(inner_->send_with_headers(message, headers));
+    }
+    bool validate_email(const QString& address) const override { return inner_->validate_email(address); }
+    SendResult send_test_email(const QString& to, const QString& subject, const QString& body) override {
+        return inner_->send_test_email(to, subject, body);
+    }
+    bool is_subscription_tracking_enabled() override { return false; }
+
+    static constexpr const char* PAUSED_LINE = "paused\n";
+
+  private:
+    SendResult after_send(SendResult result) {
+        if (++sent_ > pause_after_) {
+            std::fputs(PAUSED_LINE, stdout);
+            std::fflush(stdout);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        return result;
+    }
+
+    std::shared_ptr<SMTPSender> inner_;
+    int pause_after_;
+    int sent_ = 0;
+};
+
 // The sending process that the test kills: works through the queued
 // deliveries of one campaign in the database named by DB_PATH.
 int run_child(int argc, char** argv) {
@@ -44,12 +83,11 @@ int run_child(int argc, char** argv) {
     test::TestSettings::install();
     MailLibraries::initialize();
     const qint64 campaign_id = QByteArray(argv[2]).toLongLong();
+    const int pause_after = QByteArray(argv[3]).toInt();
     SettingsManager settings;
     std::unique_ptr<Session> session = Database::get_session();
-    BatchConfig config;
-    config.max_per_second = 40; // slow enough that the kill lands mid-run
-    BatchQueue queue(*session, plain_sender(TestPeers::from_env()), std::make_shared<RateLimiter>(100000),
-                     RetryPolicy(), config, nullptr, {}, &settings);
+    BatchQueue queue(*session, std::make_shared<PausingSender>(plain_sender(TestPeers::from_env()), pause_after),
+                     std::make_shared<RateLimiter>(100000), RetryPolicy(), BatchConfig(), nullptr, {}, &settings);
     queue.process_all_pending(campaign_id);
     return 0;
 }
@@ -108,12 +146,13 @@ class TestBatchCrash : public QObject {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(CHILD_FLAG), QString::number(campaign_id)});
+                    {QString::fromLatin1(CHILD_FLAG), QString::number(campaign_id), QString::number(kill_after)});
         QVERIFY(child.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (delivered() < kill_after && waited.elapsed() < 60000 && child.state() == QProcess::Running)
-            QThread::msleep(2);
+        // The child says when it has stopped with a message in flight.
+        QByteArray said;
+        while (!said.contains(PausingSender::PAUSED_LINE) && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains(PausingSender::PAUSED_LINE), "the sending process never reached its pause");
         child.kill(); // SIGKILL: no clean-up of any kind
         child.waitForFinished();
         const int at_kill = delivered();

@@ -1,9 +1,9 @@
 #include "models/EmailTemplate.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/EmailTemplateRepository.h"
-#include "repositories/SegmentRepository.h"
 #include "services/CampaignContentData.h"
 #include "services/ContentTokenCheck.h"
+#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/SegmentFixture.h"
@@ -426,7 +426,7 @@ class TestCampaignEditor : public QObject {
         people.subscriber(QStringLiteral("donor2@example.org"));
         people.subscriber(QStringLiteral("friend@example.org"), QString(), QString(), true, when);
         db_->session().commit();
-        SegmentRepository segments(db_->session());
+        SegmentService segments(db_->session());
         SegmentCreateRequest request;
         request.name = QStringLiteral("Donors");
         const Segment donors = segments.create(request);

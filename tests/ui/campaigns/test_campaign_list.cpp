@@ -1,7 +1,7 @@
 #include "ui/ModalAnswers.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
@@ -384,7 +384,7 @@ class TestCampaignList : public QObject {
         source.set_status(CampaignStatus::SENT);
         SegmentCreateRequest donors;
         donors.name = QStringLiteral("Donors");
-        source.set_segment_id(SegmentRepository(db_->session()).create(donors).id());
+        source.set_segment_id(SegmentService(db_->session()).create(donors).id());
         repo.create(source);
         db_->session().commit();
 

@@ -1,6 +1,7 @@
 #include "ui/campaigns/send/SendCampaignDialog.h"
 
 #include "database/Session.h"
+#include "database/TransactionGuard.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "services/sending/RecipientResolver.h"
@@ -149,16 +150,13 @@ void SendCampaignDialog::start_send() {
         return;
 
     try {
+        TransactionGuard guard(session_, QStringLiteral("start sending"));
         std::optional<Campaign> sending = CampaignRepository(session_).start_sending(*campaign_.id());
         if (!sending)
             throw std::runtime_error("Campaign not found");
-        session_.commit();
+        guard.commit();
         campaign_ = *sending;
     } catch (const std::exception& e) {
-        try {
-            session_.rollback();
-        } catch (...) {
-        }
         const QString text = QString::fromUtf8(e.what());
         logger.error(QStringLiteral("Cannot start sending campaign %1: %2").arg(*campaign_.id()).arg(text));
         QMessageBox::warning(this, QStringLiteral("Cannot Send Campaign"), text);
@@ -290,17 +288,14 @@ qint64 SendCampaignDialog::queued_deliveries() {
 
 void SendCampaignDialog::mark_campaign(bool sent) {
     try {
+        TransactionGuard guard(session_, QStringLiteral("mark campaign"));
         CampaignRepository campaigns(session_);
         std::optional<Campaign> marked =
             sent ? campaigns.mark_complete(*campaign_.id()) : campaigns.mark_failed(*campaign_.id());
-        session_.commit();
+        guard.commit();
         if (marked)
             campaign_ = *marked;
     } catch (const std::exception& e) {
-        try {
-            session_.rollback();
-        } catch (...) {
-        }
         logger.error(QStringLiteral("Failed to update campaign %1 status: %2")
                          .arg(*campaign_.id())
                          .arg(QString::fromUtf8(e.what())));

@@ -3,7 +3,7 @@
 #include "models/Subscriber.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/sending/SendProgress.h"
 #include "services/sendgrid/SendGridSender.h"
@@ -147,9 +147,9 @@ class TestSendCampaignDialog : public QObject {
             request.rules = {{{QStringLiteral("field"), QStringLiteral("email")},
                               {QStringLiteral("operator"), QStringLiteral("contains")},
                               {QStringLiteral("value"), QStringLiteral("ann")}}};
-            segment_id = SegmentRepository(session()).create(request).id();
+            segment_id = SegmentService(session()).create(request).id();
             if (segment == QLatin1String("deleted"))
-                SegmentRepository(session()).delete_segment(*segment_id);
+                SegmentService(session()).delete_segment(*segment_id);
         }
         auto d = dialog(campaign(), 1000, segment_id);
         QCOMPARE(d->confirmation_page()->count_label()->text(), count);

@@ -1,6 +1,6 @@
 #include "database/DatabaseError.h"
 #include "models/ValidationError.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "support/LogCapture.h"
 #include "support/SegmentFixture.h"
 #include "support/TestDatabase.h"
@@ -56,7 +56,7 @@ QString message_of(const std::function<void()>& fn) {
 
 } // namespace
 
-class TestSegmentRepository : public QObject {
+class TestSegmentService : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TestDatabase> db_;
@@ -73,7 +73,7 @@ class TestSegmentRepository : public QObject {
     void cleanup() { db_.reset(); }
 
     void create_with_rules() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         test::LogCapture log;
         SegmentCreateRequest r = request("  Gmail Users ", {rule_map("email_domain", "equals", "gmail.com"),
                                                             rule_map("name", "in_list", QStringList{"c", "x"}),
@@ -93,12 +93,12 @@ class TestSegmentRepository : public QObject {
         QVERIFY(log.contains(QStringLiteral("Added rule to segment %1: name in_list [\"c\",\"x\"]").arg(*s.id())));
         // Committed: another connection sees the segment and its rules.
         std::unique_ptr<Session> other = db_->new_session();
-        QCOMPARE(SegmentRepository(*other).get_by_name("Gmail Users")->rules().size(), size_t(3));
+        QCOMPARE(SegmentService(*other).get_by_name("Gmail Users")->rules().size(), size_t(3));
         QCOMPARE(repo.count_members(*s.id()), qint64(3));
     }
 
     void name_conflicts() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         const Segment gmail = repo.create(request("Gmail"));
         const Segment other = repo.create(request("Other"));
         QCOMPARE(message_of([&] { repo.create(request("Gmail")); }),
@@ -135,7 +135,7 @@ class TestSegmentRepository : public QObject {
         QFETCH(QString, change);
         QFETCH(qint64, after);
         Session& s = db_->session();
-        SegmentRepository repo(s);
+        SegmentService repo(s);
         const Segment seg = repo.create(request("G", {rule_map("email", "contains", "gmail")}));
         const qint64 id = *seg.id();
         QCOMPARE(repo.count_members(id), qint64(2));
@@ -161,7 +161,7 @@ class TestSegmentRepository : public QObject {
     }
 
     void rule_operations_on_missing_rows() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         QVERIFY(!repo.add_rule(404, "email", "equals"));
         QVERIFY(!repo.remove_rule(404));
         QVERIFY(!repo.update_rule(404, QStringLiteral("email"), std::nullopt));
@@ -174,7 +174,7 @@ class TestSegmentRepository : public QObject {
     }
 
     void update_rule_keeps_value_when_none_given() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         const Segment seg = repo.create(request("S", {rule_map("email", "contains", "gmail")}));
         const SegmentRule rule = *repo.update_rule(*seg.rules().front().id(), QStringLiteral("name"), std::nullopt);
         QCOMPARE(rule.field(), QStringLiteral("name"));
@@ -187,7 +187,7 @@ class TestSegmentRepository : public QObject {
 
     void membership_table() {
         Session& s = db_->session();
-        SegmentRepository repo(s);
+        SegmentService repo(s);
         const qint64 id = *repo.create(request("G", {rule_map("email_domain", "equals", "gmail.com")})).id();
         QCOMPARE(repo.refresh_membership(id), qint64(2));
         QCOMPARE(repo.refresh_membership(id), qint64(2));
@@ -204,7 +204,7 @@ class TestSegmentRepository : public QObject {
 
     // A count alone writes no membership rows, so the cached path must not trust an empty table.
     void counted_but_never_refreshed_members_are_evaluated() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         const qint64 id = *repo.create(request("G", {rule_map("email_domain", "equals", "gmail.com")})).id();
         QCOMPARE(repo.count_members(id), qint64(2));
         QCOMPARE(ids_of(repo.get_segment_members(id)), gmail_);
@@ -216,7 +216,7 @@ class TestSegmentRepository : public QObject {
 
     void duplicate_copies_rules() {
         Session& s = db_->session();
-        SegmentRepository repo(s);
+        SegmentService repo(s);
         SegmentCreateRequest r =
             request("Source", {rule_map("email", "contains", "gmail", 2), rule_map("tags", "equals", "vip", 5),
                                rule_map("total_opens", "greater_than", 3, 9)});
@@ -243,7 +243,7 @@ class TestSegmentRepository : public QObject {
 
     void delete_segment() {
         Session& s = db_->session();
-        SegmentRepository repo(s);
+        SegmentService repo(s);
         const qint64 id = *repo.create(request("G", {rule_map("email", "is_not_empty")})).id();
         repo.refresh_membership(id);
         test::LogCapture log;
@@ -255,7 +255,7 @@ class TestSegmentRepository : public QObject {
     }
 
     void listing_and_search() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         SegmentCreateRequest gmail = request("Gmail Users", {rule_map("email_domain", "equals", "gmail.com")});
         SegmentCreateRequest webmail = request("b webmail");
         webmail.description = "GMAIL and others";
@@ -284,7 +284,7 @@ class TestSegmentRepository : public QObject {
     }
 
     void subscriber_segments() {
-        SegmentRepository repo(db_->session());
+        SegmentService repo(db_->session());
         repo.create(request("vip", {rule_map("tags", "equals", "VIP")}));
         repo.create(request("gmail", {rule_map("email_domain", "equals", "gmail.com")}));
         SegmentCreateRequest idle = request("all (inactive)");
@@ -295,5 +295,5 @@ class TestSegmentRepository : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestSegmentRepository)
-#include "test_segment_repository.moc"
+QTEST_GUILESS_MAIN(TestSegmentService)
+#include "test_segment_service.moc"

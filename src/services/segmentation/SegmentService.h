@@ -1,0 +1,75 @@
+#pragma once
+
+#include "models/Segment.h"
+#include "models/Subscriber.h"
+#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentCreateRequest.h"
+#include "services/segmentation/SegmentEngine.h"
+#include "services/segmentation/SegmentSummary.h"
+#include "services/segmentation/SegmentUpdateRequest.h"
+
+#include <QJsonValue>
+
+namespace brevlon {
+
+class Session;
+
+// Segments and their rules, the cached member count and the membership
+// table. Every operation that writes is one transaction: it commits at its
+// end, or rolls back (the caller's uncommitted writes with it) and rethrows.
+// Name conflicts throw ValidationError; database errors propagate.
+class SegmentService {
+  public:
+    explicit SegmentService(Session& session);
+
+    // Throws ValidationError "Segment with name '{name}' already exists".
+    Segment create(const SegmentCreateRequest& request);
+    std::optional<Segment> get(qint64 segment_id);
+    std::optional<Segment> get_by_name(const QString& name);
+    std::optional<Segment> update(qint64 segment_id, const SegmentUpdateRequest& request);
+    // The service's "delete": false when there is no such segment.
+    bool delete_segment(qint64 segment_id);
+    // Ordered by name; a limit of 0 or none means all.
+    std::vector<Segment> list_all(bool active_only = false, std::optional<qint64> limit = std::nullopt,
+                                  qint64 offset = 0);
+    std::vector<SegmentSummary> get_summaries(bool active_only = false);
+
+    // Empty when the segment does not exist. A changed rule makes the segment's count unknown.
+    std::optional<SegmentRule> add_rule(qint64 segment_id, const QString& field, const QString& op,
+                                        const QJsonValue& value = QJsonValue(),
+                                        std::optional<int> order = std::nullopt);
+    std::optional<SegmentRule> add_rule(qint64 segment_id, SegmentField field, SegmentOperator op,
+                                        const QJsonValue& value = QJsonValue(),
+                                        std::optional<int> order = std::nullopt);
+    bool remove_rule(qint64 rule_id);
+    // A null value leaves the stored value unchanged.
+    std::optional<SegmentRule> update_rule(qint64 rule_id, const std::optional<QString>& field,
+                                           const std::optional<QString>& op, const QJsonValue& value = QJsonValue());
+
+    // Rewrites the membership table for the segment; the number of members.
+    qint64 refresh_membership(qint64 segment_id);
+    // With the cache, members come from the membership table when it holds the
+    // result of the latest count; otherwise they are evaluated.
+    std::vector<Subscriber> get_segment_members(qint64 segment_id, std::optional<qint64> limit = std::nullopt,
+                                                qint64 offset = 0, bool use_cache = true);
+    std::vector<Segment> get_subscriber_segments(qint64 subscriber_id, bool active_only = true);
+    qint64 count_members(qint64 segment_id, bool use_cache = true);
+    // Name or description contains the query, ignoring case; ordered by name.
+    std::vector<Segment> search(const QString& query, bool active_only = false);
+    // The copy's name is not checked first: a taken name fails at insert.
+    std::optional<Segment> duplicate(qint64 segment_id, const QString& new_name);
+
+    SegmentEngine& engine() { return engine_; }
+    Session& session() { return session_; }
+
+  private:
+    SegmentRule insert_rule(Segment& segment, const QString& field, const QString& op, const QJsonValue& value,
+                            std::optional<int> order);
+    void forget_count(const std::optional<qint64>& segment_id);
+
+    Session& session_;
+    SegmentRepository segments_;
+    SegmentEngine engine_;
+};
+
+} // namespace brevlon
