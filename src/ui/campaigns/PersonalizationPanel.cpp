@@ -13,7 +13,8 @@
 namespace brevlon {
 
 PersonalizationPanel::PersonalizationPanel(QWidget* parent) : QWidget(parent) {
-    setMaximumWidth(300);
+    setMinimumWidth(240);
+    setMaximumWidth(320);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Preview Data"), this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -21,8 +22,12 @@ PersonalizationPanel::PersonalizationPanel(QWidget* parent) : QWidget(parent) {
     hint->setWordWrap(true);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // In a narrow panel each label sits above its field, so fields get the whole width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form_host_ = new QWidget(scroll);
     form_ = new QFormLayout(form_host_);
+    form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     scroll->setWidget(form_host_);
     reset_button_ = new QPushButton(QStringLiteral("Reset to Defaults"), this);
     layout->addWidget(heading);

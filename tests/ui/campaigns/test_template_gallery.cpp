@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace brevlon;
@@ -211,6 +213,21 @@ class TestTemplateGallery : public QObject {
         QCOMPARE(panel->field(QStringLiteral("stat1_number"))->text(), QStringLiteral("500+"));
         QCOMPARE(panel->field(QStringLiteral("organization_name"))->text(), QStringLiteral("Second Org"));
         QVERIFY(dialog.rendered_html().contains(QStringLiteral("Dear Jane,")));
+    }
+
+    // The data fields are usable: each as wide as the panel, with no sideways scrolling.
+    void preview_data_fields_use_the_panel_width() {
+        TemplatePreviewDialog dialog(*get_template_by_name(QStringLiteral("Event - Invitation")));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        PersonalizationPanel* panel = dialog.panel();
+        for (const QString& token : {QStringLiteral("rsvp_accept_url"), QStringLiteral("first_name")}) {
+            QLineEdit* field = panel->field(token);
+            QVERIFY2(field, qPrintable(token));
+            QVERIFY2(field->width() >= panel->width() / 2, qPrintable(QString::number(field->width())));
+        }
+        for (const QScrollArea* scroll : panel->findChildren<QScrollArea*>())
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     void preview_header_info_and_choice() {
