@@ -4,6 +4,7 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     session_ = Database::get_session();
     subscribers_ = std::make_unique<SubscriberRepository>(*session_);
     campaigns_ = std::make_unique<CampaignRepository>(*session_);
+    segments_ = std::make_unique<SegmentService>(*session_);
 
     setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
     setMinimumSize(scaled(1024), scaled(768));

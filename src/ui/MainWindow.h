@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/Segment.h"
 #include "services/ThemeMode.h"
 #include "ui/MainWindowActions.h"
 
@@ -7,6 +8,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QKeySequence;
 class QLabel;
@@ -20,6 +22,8 @@ class CampaignListView;
 class CampaignRepository;
 class EmailProvider;
 class NavigationPanel;
+class SegmentListView;
+class SegmentService;
 class Session;
 class SubscriberListView;
 class SubscriberRepository;
@@ -62,6 +66,12 @@ class MainWindow : public QMainWindow {
     void edit_campaign(qint64 id);
     void send_campaign(qint64 id);
     void campaign_deleted(qint64 id);
+
+    // Segment commands (MainWindowSegmentHandlers.cpp).
+    void new_segment();
+    void edit_segment(qint64 id);
+    void duplicate_segment(qint64 id);
+    void delete_segment(qint64 id);
     // Opens the send dialog for a stored campaign with the configured
     // provider's sender (none when it is not configured, and the dialog then
     // refuses); true when the send completed with success.
@@ -79,6 +89,7 @@ class MainWindow : public QMainWindow {
     QStackedWidget* views() const { return views_; }
     SubscriberListView* subscriber_view() const { return subscriber_view_; }
     CampaignListView* campaign_view() const { return campaign_view_; }
+    SegmentListView* segment_view() const { return segment_view_; }
     QLabel* count_label() const { return count_label_; }
 
   protected:
@@ -102,6 +113,9 @@ class MainWindow : public QMainWindow {
     QWidget* create_analytics_page();
     QWidget* create_settings_page();
 
+    // MainWindowSegmentHandlers.cpp
+    void open_segment_editor(const std::optional<Segment>& segment);
+
     // MainWindowMenus.cpp
     void build_menus();
     QAction* add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut, const QString& status_tip);
@@ -109,6 +123,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<Session> session_;
     std::unique_ptr<SubscriberRepository> subscribers_;
     std::unique_ptr<CampaignRepository> campaigns_;
+    std::unique_ptr<SegmentService> segments_;
     std::shared_ptr<EmailProvider> email_provider_;
     MainWindowActions actions_;
     QSplitter* splitter_ = nullptr;
@@ -116,6 +131,7 @@ class MainWindow : public QMainWindow {
     QStackedWidget* views_ = nullptr;
     SubscriberListView* subscriber_view_ = nullptr;
     CampaignListView* campaign_view_ = nullptr;
+    SegmentListView* segment_view_ = nullptr;
     QLabel* count_label_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "ui/common/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/campaigns/CampaignListView.h"
+#include "ui/segmentation/SegmentListView.h"
 
 #include <QStackedWidget>
 
@@ -50,7 +51,12 @@ QWidget* MainWindow::create_campaign_page() {
 }
 
 QWidget* MainWindow::create_segment_page() {
-    return new UnavailablePage(QStringLiteral("Segments"), views_);
+    segment_view_ = new SegmentListView(*session_, views_);
+    connect(segment_view_, &SegmentListView::create_requested, this, &MainWindow::new_segment);
+    connect(segment_view_, &SegmentListView::edit_requested, this, &MainWindow::edit_segment);
+    connect(segment_view_, &SegmentListView::duplicate_requested, this, &MainWindow::duplicate_segment);
+    connect(segment_view_, &SegmentListView::delete_requested, this, &MainWindow::delete_segment);
+    return segment_view_;
 }
 
 QWidget* MainWindow::create_analytics_page() {
