@@ -8,6 +8,7 @@
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -38,8 +39,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), scaled(1280), scaled(800));
 
-    subscriber_view_->set_data_loader([this](int page, int page_size, const QString& search_text) {
-        return SubscriberPageQuery(*session_).load(page, page_size, search_text);
+    // The filter bar above the list supplies the search and the other conditions.
+    subscriber_view_->set_data_loader([this](int page, int page_size, const QString&) {
+        return SubscriberPageQuery(*session_).load(page, page_size, subscriber_page_->filter());
     });
     subscriber_view_->load_page(0);
     update_status_bar();

@@ -23,6 +23,9 @@ class CampaignRepository;
 class EmailProvider;
 class NavigationPanel;
 class SegmentListView;
+class SubscriberPageView;
+struct BulkAction;
+struct BulkOperationRequest;
 class SegmentService;
 class Session;
 class SubscriberListView;
@@ -59,6 +62,8 @@ class MainWindow : public QMainWindow {
     void edit_subscriber(qint64 id);
     void delete_subscribers(const QList<qint64>& ids);
     void manage_tags();
+    // Asks for the tags or a confirmation, then runs the action (MainWindowBulkHandlers.cpp).
+    void bulk_operation(const BulkOperationRequest& request);
     void show_about();
 
     // Campaign commands (MainWindowCampaignHandlers.cpp).
@@ -88,6 +93,7 @@ class MainWindow : public QMainWindow {
     NavigationPanel* navigation() const { return navigation_; }
     QStackedWidget* views() const { return views_; }
     SubscriberListView* subscriber_view() const { return subscriber_view_; }
+    SubscriberPageView* subscriber_page() const { return subscriber_page_; }
     CampaignListView* campaign_view() const { return campaign_view_; }
     SegmentListView* segment_view() const { return segment_view_; }
     QLabel* count_label() const { return count_label_; }
@@ -113,6 +119,9 @@ class MainWindow : public QMainWindow {
     QWidget* create_analytics_page();
     QWidget* create_settings_page();
 
+    // MainWindowBulkHandlers.cpp
+    void run_bulk_action(const BulkAction& action, int count);
+
     // MainWindowSegmentHandlers.cpp
     void open_segment_editor(const std::optional<Segment>& segment);
 
@@ -130,6 +139,7 @@ class MainWindow : public QMainWindow {
     NavigationPanel* navigation_ = nullptr;
     QStackedWidget* views_ = nullptr;
     SubscriberListView* subscriber_view_ = nullptr;
+    SubscriberPageView* subscriber_page_ = nullptr;
     CampaignListView* campaign_view_ = nullptr;
     SegmentListView* segment_view_ = nullptr;
     QLabel* count_label_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/common/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/campaigns/CampaignListView.h"
@@ -32,13 +33,15 @@ void MainWindow::add_page(int index, const QString& title, const QString& toolti
 }
 
 QWidget* MainWindow::create_subscriber_page() {
-    subscriber_view_ = new SubscriberListView(views_);
+    subscriber_page_ = new SubscriberPageView(*session_, views_);
+    subscriber_view_ = subscriber_page_->list_view();
+    connect(subscriber_page_, &SubscriberPageView::bulk_requested, this, &MainWindow::bulk_operation);
     connect(subscriber_view_, &SubscriberListView::add_requested, this, &MainWindow::add_subscriber);
     connect(subscriber_view_, &SubscriberListView::edit_requested, this, &MainWindow::edit_subscriber);
     connect(subscriber_view_, &SubscriberListView::delete_requested, this, &MainWindow::delete_subscribers);
     // Export arrives with the CSV export dialog.
     subscriber_view_->set_export_available(false);
-    return subscriber_view_;
+    return subscriber_page_;
 }
 
 QWidget* MainWindow::create_campaign_page() {

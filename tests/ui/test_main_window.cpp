@@ -8,6 +8,7 @@
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/segmentation/SegmentListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
 #include "ui/common/UnavailablePage.h"
@@ -121,7 +122,7 @@ class TestMainWindow : public QObject {
             QVERIFY(nav->list()->item(i)->icon().isNull());
         }
         QCOMPARE(nav->current_row(), MainWindow::VIEW_SUBSCRIBERS);
-        QCOMPARE(window_->views()->currentWidget(), window_->subscriber_view());
+        QCOMPARE(window_->views()->currentWidget(), window_->subscriber_page());
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_CAMPAIGNS), window_->campaign_view());
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_SEGMENTS), window_->segment_view());
         QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(MainWindow::VIEW_ANALYTICS)));
