@@ -2,6 +2,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/Statement.h"
+#include "database/TagListFunctions.h"
 #include "utils/Logger.h"
 
 #include <sqlite3.h>
@@ -42,6 +43,7 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
     if (log_statements) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, trace_statement, nullptr);
+    register_tag_list_functions(db_);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         // Reads the header: a file that is not a database fails here, before anything is written.

@@ -32,6 +32,9 @@ QStringList SchemaDefinition::mailing_list_statements() {
                        "consent_given BOOLEAN NOT NULL, consent_date DATETIME, PRIMARY KEY (id))"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_subscribers_email ON subscribers (email)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_subscribers_consent ON subscribers (consent_given)"),
+        // Covers the consented condition (given and dated), so the status bar's count reads the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_subscribers_consent_dated ON subscribers (consent_given, "
+                       "consent_date)"),
 
         QStringLiteral("CREATE TABLE IF NOT EXISTS tags (" BREVLON_COMMON_COLUMNS
                        "name VARCHAR(50) NOT NULL, description VARCHAR(255), color VARCHAR(7), "

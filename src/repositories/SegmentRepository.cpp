@@ -30,6 +30,19 @@ bool SegmentRepository::name_taken(const QString& name, std::optional<qint64> ex
     return count_where(QStringLiteral("name = ?"), {name}) > 0;
 }
 
+std::vector<SegmentCampaignUse> SegmentRepository::campaigns_using(qint64 segment_id) {
+    // Busy: being sent, or waiting to be sent by status or by an active schedule.
+    Statement row = session_.query(
+        QStringLiteral("SELECT c.id, c.name, c.status, (c.status IN ('scheduled', 'sending') OR EXISTS (SELECT 1 "
+                       "FROM scheduled_campaigns s WHERE s.campaign_id = c.id AND s.is_active = 1 AND s.status "
+                       "IN ('pending', 'executing'))) FROM campaigns c WHERE c.segment_id = ? ORDER BY c.name, c.id"),
+        {segment_id});
+    std::vector<SegmentCampaignUse> uses;
+    while (row.next())
+        uses.push_back({row.int64(0), row.text(1), row.text(2), row.int64(3) != 0});
+    return uses;
+}
+
 std::optional<Segment> SegmentRepository::get(qint64 segment_id) {
     std::optional<Segment> segment = get_by_id(segment_id);
     if (segment)

@@ -2,6 +2,7 @@
 
 #include "models/Segment.h"
 #include "repositories/BaseRepository.h"
+#include "repositories/SegmentCampaignUse.h"
 #include "repositories/SegmentMembershipRepository.h"
 #include "repositories/SegmentRuleRepository.h"
 
@@ -22,6 +23,8 @@ class SegmentRepository : public BaseRepository<Segment> {
     // Name or description contains the query, ignoring case; ordered by name.
     std::vector<Segment> search(const QString& query, bool active_only = false);
     bool name_taken(const QString& name, std::optional<qint64> except_id = std::nullopt);
+    // Campaigns whose recipients are the segment, by name.
+    std::vector<SegmentCampaignUse> campaigns_using(qint64 segment_id);
 
     SegmentRuleRepository& rules() { return rules_; }
     SegmentMembershipRepository& memberships() { return memberships_; }

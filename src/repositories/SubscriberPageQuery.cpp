@@ -48,6 +48,24 @@ SubscriberPage SubscriberPageQuery::load(qint64 page, qint64 page_size, const QS
     return load_matches(page_size, offset, search_pattern(search_text));
 }
 
+SubscriberPage SubscriberPageQuery::load(qint64 page, qint64 page_size, const SubscriberFilter& filter) {
+    if (!filter.consented && filter.tag.isEmpty())
+        return load(page, page_size, filter.search_text);
+    steps_.clear();
+    SubscriberPage result;
+    QVariantList params;
+    const QString where = filter.where(params);
+    Statement count = run(QStringLiteral("SELECT COUNT(*) FROM subscribers WHERE ") + where, params);
+    if (count.next())
+        result.total = count.int64(0);
+    Statement rows = run(QStringLiteral("SELECT %1 FROM subscribers WHERE %2 ORDER BY id LIMIT ? OFFSET ?")
+                             .arg(COLUMNS, where),
+                         params + QVariantList{page_size, page * page_size});
+    while (rows.next())
+        result.rows.append(row_data(rows));
+    return result;
+}
+
 SubscriberPage SubscriberPageQuery::load_all(qint64 page_size, qint64 offset) {
     SubscriberPage result;
     Statement rows = run(QStringLiteral("SELECT %1 FROM subscribers ORDER BY id LIMIT ?1 OFFSET ?2").arg(COLUMNS),

@@ -2,6 +2,7 @@
 
 #include "database/Statement.h"
 #include "repositories/SubscriberPage.h"
+#include "repositories/SubscriberSelection.h"
 
 #include <QVariantList>
 
@@ -23,6 +24,8 @@ class SubscriberPageQuery {
 
     // Throws DatabaseError when the database fails.
     SubscriberPage load(qint64 page, qint64 page_size, const QString& search_text);
+    // With consent or tag conditions, the matches in id order; a search alone pages as above.
+    SubscriberPage load(qint64 page, qint64 page_size, const SubscriberFilter& filter);
 
     // "%" + text + "%", the text unchanged.
     static QString search_pattern(const QString& search_text);

@@ -4,9 +4,11 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -26,6 +28,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     session_ = Database::get_session();
     subscribers_ = std::make_unique<SubscriberRepository>(*session_);
     campaigns_ = std::make_unique<CampaignRepository>(*session_);
+    segments_ = std::make_unique<SegmentService>(*session_);
 
     setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
     setMinimumSize(scaled(1024), scaled(768));
@@ -36,8 +39,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), scaled(1280), scaled(800));
 
-    subscriber_view_->set_data_loader([this](int page, int page_size, const QString& search_text) {
-        return SubscriberPageQuery(*session_).load(page, page_size, search_text);
+    // The filter bar above the list supplies the search and the other conditions.
+    subscriber_view_->set_data_loader([this](int page, int page_size, const QString&) {
+        return SubscriberPageQuery(*session_).load(page, page_size, subscriber_page_->filter());
     });
     subscriber_view_->load_page(0);
     update_status_bar();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/Segment.h"
 #include "services/ThemeMode.h"
 #include "ui/MainWindowActions.h"
 
@@ -7,6 +8,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QKeySequence;
 class QLabel;
@@ -20,6 +22,11 @@ class CampaignListView;
 class CampaignRepository;
 class EmailProvider;
 class NavigationPanel;
+class SegmentListView;
+class SubscriberPageView;
+struct BulkAction;
+struct BulkOperationRequest;
+class SegmentService;
 class Session;
 class SubscriberListView;
 class SubscriberRepository;
@@ -55,6 +62,8 @@ class MainWindow : public QMainWindow {
     void edit_subscriber(qint64 id);
     void delete_subscribers(const QList<qint64>& ids);
     void manage_tags();
+    // Asks for the tags or a confirmation, then runs the action (MainWindowBulkHandlers.cpp).
+    void bulk_operation(const BulkOperationRequest& request);
     void show_about();
 
     // Campaign commands (MainWindowCampaignHandlers.cpp).
@@ -62,6 +71,12 @@ class MainWindow : public QMainWindow {
     void edit_campaign(qint64 id);
     void send_campaign(qint64 id);
     void campaign_deleted(qint64 id);
+
+    // Segment commands (MainWindowSegmentHandlers.cpp).
+    void new_segment();
+    void edit_segment(qint64 id);
+    void duplicate_segment(qint64 id);
+    void delete_segment(qint64 id);
     // Opens the send dialog for a stored campaign with the configured
     // provider's sender (none when it is not configured, and the dialog then
     // refuses); true when the send completed with success.
@@ -78,7 +93,9 @@ class MainWindow : public QMainWindow {
     NavigationPanel* navigation() const { return navigation_; }
     QStackedWidget* views() const { return views_; }
     SubscriberListView* subscriber_view() const { return subscriber_view_; }
+    SubscriberPageView* subscriber_page() const { return subscriber_page_; }
     CampaignListView* campaign_view() const { return campaign_view_; }
+    SegmentListView* segment_view() const { return segment_view_; }
     QLabel* count_label() const { return count_label_; }
 
   protected:
@@ -102,6 +119,12 @@ class MainWindow : public QMainWindow {
     QWidget* create_analytics_page();
     QWidget* create_settings_page();
 
+    // MainWindowBulkHandlers.cpp
+    void run_bulk_action(const BulkAction& action, int count);
+
+    // MainWindowSegmentHandlers.cpp
+    void open_segment_editor(const std::optional<Segment>& segment);
+
     // MainWindowMenus.cpp
     void build_menus();
     QAction* add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut, const QString& status_tip);
@@ -109,13 +132,16 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<Session> session_;
     std::unique_ptr<SubscriberRepository> subscribers_;
     std::unique_ptr<CampaignRepository> campaigns_;
+    std::unique_ptr<SegmentService> segments_;
     std::shared_ptr<EmailProvider> email_provider_;
     MainWindowActions actions_;
     QSplitter* splitter_ = nullptr;
     NavigationPanel* navigation_ = nullptr;
     QStackedWidget* views_ = nullptr;
     SubscriberListView* subscriber_view_ = nullptr;
+    SubscriberPageView* subscriber_page_ = nullptr;
     CampaignListView* campaign_view_ = nullptr;
+    SegmentListView* segment_view_ = nullptr;
     QLabel* count_label_ = nullptr;
 };
 

@@ -4,9 +4,11 @@
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/common/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/campaigns/CampaignListView.h"
+#include "ui/segmentation/SegmentListView.h"
 
 #include <QStackedWidget>
 
@@ -31,13 +33,15 @@ void MainWindow::add_page(int index, const QString& title, const QString& toolti
 }
 
 QWidget* MainWindow::create_subscriber_page() {
-    subscriber_view_ = new SubscriberListView(views_);
+    subscriber_page_ = new SubscriberPageView(*session_, views_);
+    subscriber_view_ = subscriber_page_->list_view();
+    connect(subscriber_page_, &SubscriberPageView::bulk_requested, this, &MainWindow::bulk_operation);
     connect(subscriber_view_, &SubscriberListView::add_requested, this, &MainWindow::add_subscriber);
     connect(subscriber_view_, &SubscriberListView::edit_requested, this, &MainWindow::edit_subscriber);
     connect(subscriber_view_, &SubscriberListView::delete_requested, this, &MainWindow::delete_subscribers);
     // Export arrives with the CSV export dialog.
     subscriber_view_->set_export_available(false);
-    return subscriber_view_;
+    return subscriber_page_;
 }
 
 QWidget* MainWindow::create_campaign_page() {
@@ -50,7 +54,12 @@ QWidget* MainWindow::create_campaign_page() {
 }
 
 QWidget* MainWindow::create_segment_page() {
-    return new UnavailablePage(QStringLiteral("Segments"), views_);
+    segment_view_ = new SegmentListView(*session_, views_);
+    connect(segment_view_, &SegmentListView::create_requested, this, &MainWindow::new_segment);
+    connect(segment_view_, &SegmentListView::edit_requested, this, &MainWindow::edit_segment);
+    connect(segment_view_, &SegmentListView::duplicate_requested, this, &MainWindow::duplicate_segment);
+    connect(segment_view_, &SegmentListView::delete_requested, this, &MainWindow::delete_segment);
+    return segment_view_;
 }
 
 QWidget* MainWindow::create_analytics_page() {

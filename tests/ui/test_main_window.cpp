@@ -7,6 +7,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
+#include "ui/segmentation/SegmentListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/NavigationPanel.h"
 #include "ui/subscribers/SubscriberListView.h"
 #include "ui/common/UnavailablePage.h"
@@ -120,10 +122,10 @@ class TestMainWindow : public QObject {
             QVERIFY(nav->list()->item(i)->icon().isNull());
         }
         QCOMPARE(nav->current_row(), MainWindow::VIEW_SUBSCRIBERS);
-        QCOMPARE(window_->views()->currentWidget(), window_->subscriber_view());
+        QCOMPARE(window_->views()->currentWidget(), window_->subscriber_page());
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_CAMPAIGNS), window_->campaign_view());
-        for (int i = 2; i < 4; ++i)
-            QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(i)));
+        QCOMPARE(window_->views()->widget(MainWindow::VIEW_SEGMENTS), window_->segment_view());
+        QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(MainWindow::VIEW_ANALYTICS)));
         QVERIFY(qobject_cast<SettingsView*>(window_->views()->widget(MainWindow::VIEW_SETTINGS)));
         QVERIFY(!window_->subscriber_view()->export_button()->isEnabled());
 

@@ -74,32 +74,69 @@ std::optional<Segment> SegmentService::get_by_name(const QString& name) {
     return segments_.get_by_name(name);
 }
 
+void SegmentService::apply(Segment& segment, const SegmentUpdateRequest& request) {
+    if (request.name && request.name->trimmed() != segment.name()) {
+        if (segments_.name_taken(request.name->trimmed(), segment.id()))
+            throw ValidationError(QStringLiteral("Segment with name '%1' already exists").arg(*request.name));
+        segment.set_name(*request.name);
+    }
+    if (request.description)
+        segment.set_description(*request.description);
+    if (request.combine_operator)
+        segment.set_combine_operator(*request.combine_operator);
+    if (request.is_active)
+        segment.set_is_active(*request.is_active);
+}
+
 std::optional<Segment> SegmentService::update(qint64 segment_id, const SegmentUpdateRequest& request) {
     std::optional<Segment> segment = get(segment_id);
     if (!segment)
         return std::nullopt;
     TransactionGuard guard(session_, QStringLiteral("update segment"));
-    if (request.name && request.name->trimmed() != segment->name()) {
-        if (segments_.name_taken(request.name->trimmed(), segment_id))
-            throw ValidationError(QStringLiteral("Segment with name '%1' already exists").arg(*request.name));
-        segment->set_name(*request.name);
-    }
-    if (request.description)
-        segment->set_description(*request.description);
-    if (request.combine_operator)
-        segment->set_combine_operator(*request.combine_operator);
-    if (request.is_active)
-        segment->set_is_active(*request.is_active);
+    apply(*segment, request);
     segments_.update(*segment);
     guard.commit();
     logger.info(QStringLiteral("Updated segment: %1 (id=%2)").arg(segment->name()).arg(segment_id));
     return segment;
 }
 
+std::optional<Segment> SegmentService::replace(qint64 segment_id, const SegmentUpdateRequest& request,
+                                               const QList<QVariantMap>& rules) {
+    std::optional<Segment> segment = get(segment_id);
+    if (!segment)
+        return std::nullopt;
+    TransactionGuard guard(session_, QStringLiteral("replace segment rules"));
+    apply(*segment, request);
+    segments_.rules().delete_for_segment(segment_id);
+    segment->set_rules({});
+    int position = 0;
+    for (const QVariantMap& rule : rules)
+        insert_rule(*segment, rule.value(QStringLiteral("field")).toString(),
+                    rule.value(QStringLiteral("operator")).toString(),
+                    QJsonValue::fromVariant(rule.value(QStringLiteral("value"))), position++);
+    segment->clear_count();
+    segments_.update(*segment);
+    guard.commit();
+    logger.info(QStringLiteral("Updated segment: %1 (id=%2)").arg(segment->name()).arg(segment_id));
+    return get(segment_id);
+}
+
+std::vector<SegmentCampaignUse> SegmentService::campaigns_using(qint64 segment_id) {
+    return segments_.campaigns_using(segment_id);
+}
+
 bool SegmentService::delete_segment(qint64 segment_id) {
     std::optional<Segment> segment = segments_.get_by_id(segment_id);
     if (!segment)
         return false;
+    QStringList busy;
+    for (const SegmentCampaignUse& use : segments_.campaigns_using(segment_id))
+        if (use.busy)
+            busy << QStringLiteral("'%1'").arg(use.name);
+    if (!busy.isEmpty())
+        throw ValidationError(QStringLiteral("Segment '%1' cannot be deleted while campaign %2 is scheduled or "
+                                             "sending: its recipients would become every subscriber.")
+                                  .arg(segment->name(), busy.join(QStringLiteral(", "))));
     TransactionGuard guard(session_, QStringLiteral("delete segment"));
     segments_.delete_record(*segment);
     guard.commit();

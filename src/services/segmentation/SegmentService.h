@@ -2,6 +2,7 @@
 
 #include "models/Segment.h"
 #include "models/Subscriber.h"
+#include "repositories/SegmentCampaignUse.h"
 #include "repositories/SegmentRepository.h"
 #include "services/segmentation/SegmentCreateRequest.h"
 #include "services/segmentation/SegmentEngine.h"
@@ -27,8 +28,17 @@ class SegmentService {
     std::optional<Segment> get(qint64 segment_id);
     std::optional<Segment> get_by_name(const QString& name);
     std::optional<Segment> update(qint64 segment_id, const SegmentUpdateRequest& request);
-    // The service's "delete": false when there is no such segment.
+    // The service's "delete": false when there is no such segment. Throws
+    // ValidationError, naming them, while a campaign that uses the segment is
+    // scheduled or sending: its audience would silently become everyone.
     bool delete_segment(qint64 segment_id);
+    // The campaigns whose recipients are the segment, by name.
+    std::vector<SegmentCampaignUse> campaigns_using(qint64 segment_id);
+    // Name, description, combine operator and the whole rule list (maps as for
+    // create, their positions as order) in one transaction: a failure part-way
+    // leaves the segment and its rules as they were. Null when not found.
+    std::optional<Segment> replace(qint64 segment_id, const SegmentUpdateRequest& request,
+                                   const QList<QVariantMap>& rules);
     // Ordered by name; a limit of 0 or none means all.
     std::vector<Segment> list_all(bool active_only = false, std::optional<qint64> limit = std::nullopt,
                                   qint64 offset = 0);
@@ -66,6 +76,7 @@ class SegmentService {
     SegmentRule insert_rule(Segment& segment, const QString& field, const QString& op, const QJsonValue& value,
                             std::optional<int> order);
     void forget_count(const std::optional<qint64>& segment_id);
+    void apply(Segment& segment, const SegmentUpdateRequest& request);
 
     Session& session_;
     SegmentRepository segments_;

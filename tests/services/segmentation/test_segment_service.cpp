@@ -254,6 +254,76 @@ class TestSegmentService : public QObject {
         QCOMPARE(s.scalar("SELECT COUNT(*) FROM segment_memberships").toInt(), 0);
     }
 
+    // The editor's save replaces every rule at once: a failure part-way leaves them as they were.
+    void replace_is_one_transaction() {
+        Session& s = db_->session();
+        SegmentService repo(s);
+        const qint64 id = *repo.create(request("G", {rule_map("email_domain", "equals", "gmail.com")})).id();
+        QCOMPARE(repo.count_members(id), qint64(2));
+        SegmentUpdateRequest rename;
+        rename.name = "Renamed";
+        rename.description = "kept?";
+        QCOMPARE(message_of([&] {
+                     repo.replace(id, rename,
+                                  {rule_map("name", "equals", "A"), rule_map("phone", "equals", "1")});
+                 }),
+                 QStringLiteral("Invalid segment field: phone"));
+        std::unique_ptr<Session> other = db_->new_session();
+        const Segment kept = *SegmentService(*other).get(id);
+        QCOMPARE(kept.name(), QStringLiteral("G"));
+        QCOMPARE(kept.rules().size(), size_t(1));
+        QCOMPARE(kept.rules()[0].field(), QStringLiteral("email_domain"));
+        QCOMPARE(kept.subscriber_count(), std::optional<qint64>(2));
+
+        const Segment replaced = *repo.replace(id, rename, {rule_map("name", "equals", "A"),
+                                                            rule_map("tags", "contains", "vip")});
+        QCOMPARE(replaced.name(), QStringLiteral("Renamed"));
+        QCOMPARE(replaced.rules().size(), size_t(2));
+        QCOMPARE(replaced.rules()[1].order(), 1);
+        QVERIFY(!replaced.subscriber_count());
+        QCOMPARE(SegmentService(*other).get(id)->rules().size(), size_t(2));
+        QVERIFY(!repo.replace(404, rename, {}));
+    }
+
+    // A segment that a scheduled or sending campaign uses is kept: its audience would become everyone.
+    void delete_refused_while_a_campaign_depends_on_it_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("active_schedule");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("draft") << "draft" << false << true;
+        QTest::newRow("sent") << "sent" << false << true;
+        QTest::newRow("sending") << "sending" << false << false;
+        QTest::newRow("scheduled") << "scheduled" << false << false;
+        QTest::newRow("draft with a pending schedule") << "draft" << true << false;
+    }
+    void delete_refused_while_a_campaign_depends_on_it() {
+        QFETCH(QString, status);
+        QFETCH(bool, active_schedule);
+        QFETCH(bool, deleted);
+        Session& s = db_->session();
+        SegmentService repo(s);
+        const qint64 id = *repo.create(request("Donors")).id();
+        const QString now = "2026-01-05 09:00:00.000000";
+        s.execute("INSERT INTO campaigns (created_at, updated_at, name, subject, body, status, segment_id) "
+                  "VALUES (?, ?, 'Spring appeal', 's', 'b', ?, ?)",
+                  {now, now, status, id});
+        const qint64 campaign = s.last_insert_id();
+        if (active_schedule)
+            s.execute("INSERT INTO scheduled_campaigns (created_at, updated_at, campaign_id, scheduled_time, "
+                      "timezone, recurrence_type, status, is_active) VALUES (?, ?, ?, ?, 'UTC', 'none', 'pending', 1)",
+                      {now, now, campaign, now});
+        s.commit();
+        QCOMPARE(repo.campaigns_using(id).size(), size_t(1));
+        QCOMPARE(repo.campaigns_using(id)[0].busy, !deleted);
+        if (deleted) {
+            QVERIFY(repo.delete_segment(id));
+            QVERIFY(s.scalar("SELECT segment_id FROM campaigns WHERE id = ?", {campaign}).isNull());
+        } else {
+            QVERIFY(message_of([&] { repo.delete_segment(id); }).contains("'Spring appeal' is scheduled or sending"));
+            QVERIFY(repo.get(id));
+        }
+    }
+
     void listing_and_search() {
         SegmentService repo(db_->session());
         SegmentCreateRequest gmail = request("Gmail Users", {rule_map("email_domain", "equals", "gmail.com")});
