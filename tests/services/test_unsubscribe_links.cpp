@@ -263,7 +263,7 @@ void TestUnsubscribeLinks::tracking_asked_once_per_chooser() {
         ++asks;
         return true;
     });
-    const UnsubscribeSettings settings{QStringLiteral("url"), QStringLiteral("sendgrid"), QString()};
+    const UnsubscribeSettings settings{QStringLiteral("url"), ProviderKind::SENDGRID, QString()};
     for (int i = 0; i < 3; ++i)
         QCOMPARE(chooser.choose(settings, QString(), QStringLiteral("a@example.org"), QString(), {}).kind,
                  UnsubscribeLink::Kind::PROVIDER);
@@ -274,7 +274,7 @@ void TestUnsubscribeLinks::tracking_asked_once_per_chooser() {
 void TestUnsubscribeLinks::tracking_query_failure_counts_as_disabled() {
     test::LogCapture logs;
     UnsubscribeLinkChooser chooser([]() -> bool { throw std::runtime_error("network down"); });
-    const UnsubscribeSettings settings{QStringLiteral("url"), QStringLiteral("sendgrid"),
+    const UnsubscribeSettings settings{QStringLiteral("url"), ProviderKind::SENDGRID,
                                        QStringLiteral("u@o.example")};
     QCOMPARE(chooser.choose(settings, QString(), QStringLiteral("a@example.org"), QString(), {}).kind,
              UnsubscribeLink::Kind::MAILTO);
