@@ -1,5 +1,6 @@
 #include "ui/common/PaginationWidget.h"
 
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -29,7 +30,8 @@ QString grouped(qint64 number) {
 QPushButton* nav_button(const QString& text, const QString& tooltip, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setToolTip(tooltip);
-    button->setFixedWidth(40);
+    // At least the designed width, more when the font needs it.
+    button->setMinimumWidth(scaled(40));
     return button;
 }
 
@@ -57,14 +59,14 @@ void PaginationWidget::build_layout() {
 
     page_box_ = new QSpinBox(this);
     page_box_->setMinimum(1);
-    page_box_->setFixedWidth(70);
+    page_box_->setMinimumWidth(scaled(70));
     page_box_->setAlignment(Qt::AlignCenter);
     // Only a finished entry moves the page, not every keystroke.
     page_box_->setKeyboardTracking(false);
     of_label_ = new QLabel(QStringLiteral("of 1"), this);
 
     size_box_ = new QComboBox(this);
-    size_box_->setFixedWidth(70);
+    size_box_->setMinimumWidth(scaled(70));
     for (int size : page_sizes_)
         size_box_->addItem(QString::number(size), size);
     size_box_->setCurrentIndex(static_cast<int>(page_sizes_.indexOf(page_size_)));

@@ -223,12 +223,12 @@ void ImapSettingsSection::cleanup() {
 
 void ImapSettingsSection::test_connection() {
     if (thread_) {
-        settings_labels::show_status(test_status_, QStringLiteral("Test already in progress..."), "#3498db");
+        settings_labels::show_status(test_status_, QStringLiteral("Test already in progress..."), TextTone::INFO);
         return;
     }
     const QString host = host_edit_->text().trimmed();
     if (host.isEmpty()) {
-        settings_labels::show_status(test_status_, QStringLiteral("Enter IMAP host first"), "#e67e22");
+        settings_labels::show_status(test_status_, QStringLiteral("Enter IMAP host first"), TextTone::WARNING);
         return;
     }
     ImapServerConfig config;
@@ -241,14 +241,16 @@ void ImapSettingsSection::test_connection() {
         config.username = smtp_.username();
         config.password = smtp_.password();
         if (config.username.isEmpty() || config.password.isEmpty()) {
-            settings_labels::show_status(test_status_, QStringLiteral("Configure SMTP credentials first"), "#e67e22");
+            settings_labels::show_status(test_status_, QStringLiteral("Configure SMTP credentials first"),
+                                         TextTone::WARNING);
             return;
         }
     } else {
         config.username = username_edit_->text().trimmed();
         config.password = password_edit_->text();
         if (config.username.isEmpty() || config.password.isEmpty()) {
-            settings_labels::show_status(test_status_, QStringLiteral("Enter IMAP username and password"), "#e67e22");
+            settings_labels::show_status(test_status_, QStringLiteral("Enter IMAP username and password"),
+                                         TextTone::WARNING);
             return;
         }
     }
@@ -256,7 +258,7 @@ void ImapSettingsSection::test_connection() {
     if (folder.isEmpty())
         folder = QStringLiteral("INBOX");
 
-    settings_labels::show_status(test_status_, QStringLiteral("Testing..."), "#3498db");
+    settings_labels::show_status(test_status_, QStringLiteral("Testing..."), TextTone::INFO);
     test_button_->setEnabled(false);
 
     const quint64 test_id = next_test_id_++;
@@ -283,9 +285,9 @@ void ImapSettingsSection::on_test_finished(quint64 test_id, bool success, const 
     if (test_id != test_id_)
         return;
     test_button_->setEnabled(true);
-    const char* colour = success                                                             ? "#27ae60"
-                         : message.contains(QLatin1String("not found"), Qt::CaseInsensitive) ? "#e67e22"
-                                                                                             : "#e74c3c";
+    const TextTone colour = success                                                             ? TextTone::SUCCESS
+                            : message.contains(QLatin1String("not found"), Qt::CaseInsensitive) ? TextTone::WARNING
+                                                                                                : TextTone::ERROR;
     settings_labels::show_status(test_status_, message, colour);
 }
 

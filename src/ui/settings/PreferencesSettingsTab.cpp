@@ -4,6 +4,7 @@
 #include "database/Engine.h"
 #include "services/SettingsManager.h"
 #include "ui/settings/SettingsFields.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -105,6 +106,7 @@ PreferencesSettingsTab::PreferencesSettingsTab(SettingsManager& settings, ThemeM
         emit changed();
     });
     connect(theme_combo_, &QComboBox::currentIndexChanged, this, &PreferencesSettingsTab::changed);
+    connect(&theme_, &ThemeManager::theme_changed, this, &PreferencesSettingsTab::style_unsubscribe_link_check);
 }
 
 QGroupBox* PreferencesSettingsTab::build_accessibility_group() {
@@ -123,7 +125,6 @@ QGroupBox* PreferencesSettingsTab::build_accessibility_group() {
     form->addRow(QStringLiteral("Theme:"), theme_combo_);
     preview_button_ = new QPushButton(QStringLiteral("Preview Changes"), group);
     preview_button_->setObjectName(QStringLiteral("preview_button"));
-    preview_button_->setMaximumWidth(scaled(180));
     preview_button_->setToolTip(QStringLiteral("Apply changes temporarily to preview them"));
     form->addRow(preview_button_);
     connect(preview_button_, &QPushButton::clicked, this, &PreferencesSettingsTab::preview);
@@ -162,11 +163,7 @@ QGroupBox* PreferencesSettingsTab::build_privacy_group() {
                                QStringLiteral("Required for CAN-SPAM/GDPR compliance - always enabled"), group);
     unsubscribe_link_check_->setChecked(true);
     unsubscribe_link_check_->setEnabled(false);
-    unsubscribe_link_check_->setStyleSheet(
-        QStringLiteral("QCheckBox:disabled { color: #27ae60; }"
-                       "QCheckBox::indicator:disabled { background-color: #27ae60; border: 1px solid #27ae60; "
-                       "border-radius: %1px; }")
-            .arg(scaled(2)));
+    style_unsubscribe_link_check();
     layout->addWidget(unsubscribe_link_check_);
     track_opens_check_ = settings_fields::check("track_opens_check", QStringLiteral("Track email opens"),
                                                 QStringLiteral("Requires SendGrid with Open Tracking enabled"), group);
@@ -186,15 +183,27 @@ QGroupBox* PreferencesSettingsTab::build_data_group() {
     database_path_edit_ = new QLineEdit(database_path(), group);
     database_path_edit_->setObjectName(QStringLiteral("database_path_edit"));
     database_path_edit_->setReadOnly(true);
-    database_path_edit_->setStyleSheet(QStringLiteral("background-color: #f0f0f0;"));
+    // Read-only: the window's colour instead of an input's, in either theme.
+    database_path_edit_->setStyleSheet(
+        QStringLiteral("background-color: palette(window); color: palette(window-text);"));
     form->addRow(QStringLiteral("Database:"), database_path_edit_);
     export_button_ = new QPushButton(QStringLiteral("Export All Data..."), group);
     export_button_->setObjectName(QStringLiteral("export_button"));
-    export_button_->setMaximumWidth(scaled(180));
     export_button_->setToolTip(QStringLiteral("Export all subscribers and campaigns to CSV files"));
     form->addRow(export_button_);
     connect(export_button_, &QPushButton::clicked, this, &PreferencesSettingsTab::export_requested);
     return group;
+}
+
+void PreferencesSettingsTab::style_unsubscribe_link_check() {
+    // Always on, so shown in the success colour rather than greyed out.
+    const QString colour = text_tone_colour(TextTone::SUCCESS).name();
+    unsubscribe_link_check_->setStyleSheet(
+        QStringLiteral("QCheckBox:disabled { color: %1; }"
+                       "QCheckBox::indicator:disabled { background-color: %1; border: 1px solid %1; "
+                       "border-radius: %2px; }")
+            .arg(colour)
+            .arg(scaled(2)));
 }
 
 void PreferencesSettingsTab::load() {

@@ -50,6 +50,7 @@ class PreferencesSettingsTab : public QWidget {
     QGroupBox* build_privacy_group();
     QGroupBox* build_data_group();
     void update_tracking_boxes();
+    void style_unsubscribe_link_check();
     bool stored_tracking_value(const QCheckBox* box, std::optional<bool> state, bool wish) const;
 
     SettingsManager& settings_;

@@ -84,10 +84,10 @@ void ProviderSettingsTab::store() {
     imap_->store();
 }
 
-void ProviderSettingsTab::validate(SettingsProblems& problems) const {
+void ProviderSettingsTab::validate(bool require_credentials, SettingsProblems& problems) const {
     const std::optional<ProviderKind> chosen = provider();
-    sendgrid_->validate(chosen == ProviderKind::SENDGRID, problems);
-    smtp_->validate(chosen == ProviderKind::SMTP, problems);
+    sendgrid_->validate(chosen == ProviderKind::SENDGRID, require_credentials, problems);
+    smtp_->validate(chosen == ProviderKind::SMTP && require_credentials, problems);
 }
 
 void ProviderSettingsTab::reset() {

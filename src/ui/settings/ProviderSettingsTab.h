@@ -33,9 +33,10 @@ class ProviderSettingsTab : public QWidget {
 
     void load();
     void store();
-    // The chosen provider's credentials and the single-line checks of both
-    // providers; the unsubscribe and IMAP groups validate on their own.
-    void validate(SettingsProblems& problems) const;
+    // The chosen provider's credentials (whether they are there only when
+    // `require_credentials`) and the single-line checks of both providers;
+    // the unsubscribe and IMAP groups validate on their own.
+    void validate(bool require_credentials, SettingsProblems& problems) const;
     void reset();
 
     std::optional<ProviderKind> provider() const;

@@ -28,13 +28,13 @@ SendGridSettingsGroup::SendGridSettingsGroup(CredentialStore& credentials, const
     api_key_edit_ =
         settings_fields::line_edit("api_key_edit", QLatin1String(API_KEY_PREFIX) + QString(22, QLatin1Char('x')), this);
     api_key_edit_->setEchoMode(QLineEdit::Password);
-    show_button_ = settings_fields::show_button(api_key_edit_, "api_key_show_button", scaled(100), this);
+    show_button_ = settings_fields::show_button(api_key_edit_, "api_key_show_button", this);
     key_row->addWidget(api_key_edit_, 1);
     key_row->addWidget(show_button_);
     form->addRow(QStringLiteral("API Key:"), key_row);
 
-    form->addRow(settings_fields::test_row(&test_button_, &test_status_, "sendgrid_test_button", "sendgrid_test_status",
-                                           this, scaled(180)));
+    form->addRow(
+        settings_fields::test_row(&test_button_, &test_status_, "sendgrid_test_button", "sendgrid_test_status", this));
     auto* link = settings_labels::hint(
         QStringLiteral("<a href=\"%1\">Get your API key from SendGrid</a>").arg(QLatin1String(API_KEYS_URL)), this);
     link->setObjectName(QStringLiteral("api_key_link"));
@@ -67,13 +67,13 @@ void SendGridSettingsGroup::store() {
                                       "Failed to store API key: %1");
 }
 
-void SendGridSettingsGroup::validate(bool active, SettingsProblems& problems) const {
+void SendGridSettingsGroup::validate(bool active, bool require_key, SettingsProblems& problems) const {
     const QString prefix = QLatin1String(API_KEY_PREFIX);
     const QString key = api_key_edit_->text().trimmed();
     if (active) {
         // An empty field keeps the stored key, so it only counts as missing
         // when no key is stored either.
-        if (key.isEmpty() && !credentials_.exists(CredentialType::SENDGRID_API_KEY))
+        if (key.isEmpty() && require_key && !credentials_.exists(CredentialType::SENDGRID_API_KEY))
             problems.add(QStringLiteral("SendGrid API key is required"));
         else if (!key.isEmpty() && !key.startsWith(prefix))
             problems.add(QStringLiteral("SendGrid API key should start with '%1'").arg(prefix));
@@ -98,33 +98,34 @@ void SendGridSettingsGroup::forget_tracking_states() {
 void SendGridSettingsGroup::update_status() {
     const QString key = api_key_edit_->text();
     if (key.startsWith(QLatin1String(API_KEY_PREFIX)))
-        settings_labels::show_status(status_, QStringLiteral("Configured"), "#27ae60", true);
+        settings_labels::show_status(status_, QStringLiteral("Configured"), TextTone::SUCCESS, true);
     else if (!key.isEmpty())
-        settings_labels::show_status(status_, QStringLiteral("Invalid key format"), "#e67e22");
+        settings_labels::show_status(status_, QStringLiteral("Invalid key format"), TextTone::WARNING);
     else
-        settings_labels::show_status(status_, QStringLiteral("Not configured"), "#6c7a89");
+        settings_labels::show_status(status_, QStringLiteral("Not configured"), TextTone::MUTED);
 }
 
 void SendGridSettingsGroup::test_connection() {
     const QString key = api_key_edit_->text().trimmed();
     if (key.isEmpty()) {
-        settings_labels::show_status(test_status_, QStringLiteral("Enter an API key first"), "#e67e22");
+        settings_labels::show_status(test_status_, QStringLiteral("Enter an API key first"), TextTone::WARNING);
         return;
     }
     const QString prefix = QLatin1String(API_KEY_PREFIX);
     if (!key.startsWith(prefix) || key.size() <= 20) {
         settings_labels::show_status(test_status_, QStringLiteral("API key should start with '%1'").arg(prefix),
-                                     "#e74c3c");
+                                     TextTone::ERROR);
         return;
     }
-    settings_labels::show_status(test_status_, QStringLiteral("Testing connection..."), "#3498db");
+    settings_labels::show_status(test_status_, QStringLiteral("Testing connection..."), TextTone::INFO);
     test_status_->repaint();
 
     try {
         SendGridClient client(ClientConfig::from(key, endpoints_));
         const auto [connected, message] = client.test_connection();
         if (!connected) {
-            settings_labels::show_status(test_status_, QStringLiteral("Connection failed: ") + message, "#e74c3c");
+            settings_labels::show_status(test_status_, QStringLiteral("Connection failed: ") + message,
+                                         TextTone::ERROR);
             return;
         }
         subscription_tracking_ = client.get_subscription_tracking_status().first;
@@ -141,13 +142,13 @@ void SendGridSettingsGroup::test_connection() {
         const QString text = services.isEmpty()
                                  ? QStringLiteral("✓ Connected | No tracking services enabled")
                                  : QStringLiteral("✓ Connected | Enabled: ") + services.join(QStringLiteral(", "));
-        settings_labels::show_status(test_status_, text, "#27ae60");
+        settings_labels::show_status(test_status_, text, TextTone::SUCCESS);
         logger.info(QStringLiteral("SendGrid connection test successful, services: %1")
                         .arg(QLatin1Char('[') + services.join(QStringLiteral(", ")) + QLatin1Char(']')));
         emit tracking_states_changed(true);
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
-        settings_labels::show_status(test_status_, QStringLiteral("Error: ") + error, "#e74c3c");
+        settings_labels::show_status(test_status_, QStringLiteral("Error: ") + error, TextTone::ERROR);
         logger.error(QStringLiteral("SendGrid connection test failed: %1").arg(error));
         forget_tracking_states();
         emit tracking_states_changed(false);

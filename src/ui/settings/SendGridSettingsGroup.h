@@ -29,8 +29,9 @@ class SendGridSettingsGroup : public QGroupBox {
     // Returns whether a key was stored.
     bool load();
     void store();
-    // `active`: SendGrid is the chosen provider, so a key is needed.
-    void validate(bool active, SettingsProblems& problems) const;
+    // `active`: SendGrid is the chosen provider, so a key must have the
+    // provider's form, and must be there when `require_key`.
+    void validate(bool active, bool require_key, SettingsProblems& problems) const;
     void reset();
     void set_active(bool active);
 

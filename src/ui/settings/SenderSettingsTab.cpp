@@ -2,6 +2,7 @@
 
 #include "services/SettingsManager.h"
 #include "ui/settings/SettingsFields.h"
+#include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsProblems.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -56,17 +57,19 @@ SenderSettingsTab::SenderSettingsTab(SettingsManager& settings, QWidget* parent)
     header_preview_->setObjectName(QStringLiteral("header_preview"));
     header_preview_->setTextFormat(Qt::PlainText);
     header_preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    header_preview_->setStyleSheet(QStringLiteral("padding: %1px; background-color: #f8f9fa; border-radius: %2px;")
+    // The theme's input colours, so that the preview reads in the dark theme too.
+    header_preview_->setStyleSheet(QStringLiteral("padding: %1px; background-color: palette(base); "
+                                                  "color: palette(text); border-radius: %2px;")
                                        .arg(scaled(12))
                                        .arg(scaled(4)));
     preview_layout->addWidget(header_preview_);
     layout->addWidget(preview);
 
-    auto* tip = new QLabel(QStringLiteral("Tip: Use a recognizable sender name so recipients know who you are. "
-                                          "Avoid generic names like 'noreply' which can reduce engagement."),
-                           this);
-    tip->setWordWrap(true);
-    tip->setStyleSheet(QStringLiteral("color: #666; padding: %1px;").arg(scaled(8)));
+    auto* tip = settings_labels::hint(QStringLiteral("Tip: Use a recognizable sender name so recipients know who "
+                                                     "you are. Avoid generic names like 'noreply' which can reduce "
+                                                     "engagement."),
+                                      this);
+    tip->setObjectName(QStringLiteral("sender_tip"));
     layout->addWidget(tip);
     layout->addStretch();
 

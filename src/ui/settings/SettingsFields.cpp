@@ -44,11 +44,12 @@ QCheckBox* check(const char* object_name, const QString& text, const QString& to
     return box;
 }
 
-QPushButton* show_button(QLineEdit* edit, const char* object_name, int max_width, QWidget* parent) {
+QPushButton* show_button(QLineEdit* edit, const char* object_name, QWidget* parent) {
     auto* button = new QPushButton(QStringLiteral("Show"), parent);
     button->setObjectName(QString::fromLatin1(object_name));
     button->setCheckable(true);
-    button->setMaximumWidth(max_width);
+    // Wide enough for "Hide" too, at any font size.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::toggled, edit, [edit, button](bool shown) {
         edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         button->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
@@ -57,14 +58,12 @@ QPushButton* show_button(QLineEdit* edit, const char* object_name, int max_width
 }
 
 QWidget* test_row(QPushButton** button, QLabel** status, const char* button_name, const char* status_name,
-                  QWidget* parent, int max_width) {
+                  QWidget* parent) {
     auto* row_widget = new QWidget(parent);
     auto* row = new QHBoxLayout(row_widget);
     row->setContentsMargins(0, 0, 0, 0);
     *button = new QPushButton(QStringLiteral("Test Connection"), row_widget);
     (*button)->setObjectName(QString::fromLatin1(button_name));
-    if (max_width > 0)
-        (*button)->setMaximumWidth(max_width);
     *status = new QLabel(row_widget);
     (*status)->setObjectName(QString::fromLatin1(status_name));
     (*status)->setWordWrap(true);

@@ -24,10 +24,10 @@ QSpinBox* spin(const char* object_name, int minimum, int maximum, int value, con
 QSpinBox* port_spin(const char* object_name, int value, QWidget* parent);
 QCheckBox* check(const char* object_name, const QString& text, const QString& tooltip, QWidget* parent);
 // A checkable "Show" button that unmasks the entry and reads "Hide" while pressed.
-QPushButton* show_button(QLineEdit* edit, const char* object_name, int max_width, QWidget* parent);
+QPushButton* show_button(QLineEdit* edit, const char* object_name, QWidget* parent);
 // "Test Connection" with its status line beside it.
 QWidget* test_row(QPushButton** button, QLabel** status, const char* button_name, const char* status_name,
-                  QWidget* parent, int max_width = 0);
+                  QWidget* parent);
 QLabel* status_label(const char* object_name, QWidget* parent);
 // A whole text that looks like an e-mail address.
 bool is_address(const QString& text);

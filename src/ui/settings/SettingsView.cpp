@@ -7,6 +7,7 @@
 #include "services/sendgrid/SendGridProvider.h"
 #include "services/sending/EmailProvider.h"
 #include "services/sending/EndpointDefaults.h"
+#include "ui/common/WheelGuard.h"
 #include "ui/settings/ImapSettingsSection.h"
 #include "ui/settings/PreferencesSettingsTab.h"
 #include "ui/settings/ProviderSettingsTab.h"
@@ -74,12 +75,23 @@ SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides
     connect(provider_tab_, &ProviderSettingsTab::tracking_availability_changed, this,
             &SettingsView::update_tracking_availability);
     connect(preferences_tab_, &PreferencesSettingsTab::preview_applied, this, [this] {
-        settings_labels::show_status(save_status_, QStringLiteral("Preview active - save to keep changes"), "#3498db");
+        settings_labels::show_status(save_status_, QStringLiteral("Preview active - save to keep changes"),
+                                     TextTone::INFO);
     });
     connect(preferences_tab_, &PreferencesSettingsTab::export_requested, this, &SettingsView::export_all_data);
+    connect(&theme_, &ThemeManager::theme_changed, this, [this] {
+        settings_labels::refresh_tones(this);
+        update_storage_badge();
+    });
+
+    WheelGuard::install(this);
 
     load_settings();
-    connect(provider_tab_, &ProviderSettingsTab::changed, this, &SettingsView::mark_changed);
+    connect(provider_tab_, &ProviderSettingsTab::changed, this, [this] {
+        if (!suppress_changes_)
+            provider_edited_ = true;
+        mark_changed();
+    });
     connect(sender_tab_, &SenderSettingsTab::changed, this, &SettingsView::mark_changed);
     connect(preferences_tab_, &PreferencesSettingsTab::changed, this, &SettingsView::mark_changed);
     logger.info(QStringLiteral("SettingsView initialized"));
@@ -121,6 +133,32 @@ bool SettingsView::confirm_reset() {
     return answer == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton SettingsView::ask_unsaved_changes() {
+    return QMessageBox::question(this, QStringLiteral("Unsaved Changes"),
+                                 QStringLiteral("You have unsaved changes in Settings.\n\n"
+                                                "Do you want to save them before leaving?"),
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+}
+
+bool SettingsView::confirm_leave() {
+    if (!has_changes_)
+        return true;
+    switch (ask_unsaved_changes()) {
+    case QMessageBox::Save:
+        save_settings();
+        // A save that failed validation keeps the user here with the errors shown.
+        return !has_changes_;
+    case QMessageBox::Discard:
+        // A previewed font or theme goes back to the stored one as well.
+        theme_.apply_font_size(settings_.get_font_size());
+        theme_.apply_theme(settings_.get_theme_mode());
+        load_settings();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SettingsView::show_validation_errors(const QString& text) {
     QMessageBox::warning(this, QStringLiteral("Validation Error"), text);
 }
@@ -142,7 +180,9 @@ QWidget* SettingsView::build_header() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Settings"), header);
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: #2c3e50;").arg(scaled(24)));
+    title->setObjectName(QStringLiteral("settings_title"));
+    // The theme's own text colour: a fixed dark blue vanishes in the dark theme.
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)));
     row->addWidget(title);
     row->addStretch();
     storage_badge_ = new QLabel(header);
@@ -154,12 +194,12 @@ QWidget* SettingsView::build_header() {
 
 void SettingsView::update_storage_badge() {
     const bool secure = credentials_.get_storage_info().value(QStringLiteral("is_secure")).toBool();
-    const char* colour = secure ? "#27ae60" : "#e67e22";
+    const QString colour = text_tone_colour(secure ? TextTone::SUCCESS : TextTone::WARNING).name();
     storage_badge_->setText(secure ? QStringLiteral("Secure storage active")
                                    : QStringLiteral("Using temporary storage"));
     storage_badge_->setStyleSheet(
         QStringLiteral("color: %1; border: 1px solid %1; padding: %2px %3px; border-radius: %4px;")
-            .arg(QLatin1String(colour))
+            .arg(colour)
             .arg(scaled(4))
             .arg(scaled(8))
             .arg(scaled(4)));
@@ -179,11 +219,12 @@ QWidget* SettingsView::build_action_row() {
     save_button_ = new QPushButton(QStringLiteral("Save Settings"), row_widget);
     save_button_->setObjectName(QStringLiteral("save_button"));
     save_button_->setDefault(true);
-    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #3498db; color: white; "
+    // White on a blue dark enough for 4.5:1.
+    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
                                                "font-weight: bold; padding: %1px %2px; border: none; "
                                                "border-radius: %3px; }"
-                                               "QPushButton:hover { background-color: #2980b9; }"
-                                               "QPushButton:pressed { background-color: #1c5980; }")
+                                               "QPushButton:hover { background-color: #185a91; }"
+                                               "QPushButton:pressed { background-color: #124670; }")
                                     .arg(scaled(8))
                                     .arg(scaled(24))
                                     .arg(scaled(4)));
@@ -205,7 +246,7 @@ void SettingsView::mark_changed() {
     if (suppress_changes_)
         return;
     has_changes_ = true;
-    settings_labels::show_status(save_status_, QStringLiteral("Unsaved changes"), "#e67e22");
+    settings_labels::show_status(save_status_, QStringLiteral("Unsaved changes"), TextTone::WARNING);
 }
 
 void SettingsView::update_tracking_availability() {
@@ -219,15 +260,20 @@ void SettingsView::load_settings() {
     preferences_tab_->load();
     sender_tab_->load();
     provider_tab_->load();
+    // Reading the secrets may have found a keyring that was slow at start-up.
+    update_storage_badge();
     has_changes_ = false;
+    provider_edited_ = false;
     save_status_->clear();
 }
 
 QStringList SettingsView::validate() const {
     // The order in which the page has always listed its problems: provider
-    // credentials, sender, unsubscribe, then the IMAP mailbox.
+    // credentials, sender, unsubscribe, then the IMAP mailbox. A provider's
+    // missing credentials only stop a save that touches the provider tab,
+    // so the theme or the sender can be saved before any provider is set up.
     SettingsProblems problems;
-    provider_tab_->validate(problems);
+    provider_tab_->validate(provider_edited_, problems);
     sender_tab_->validate(problems);
     provider_tab_->unsubscribe()->validate(problems);
     provider_tab_->imap()->validate(problems);
@@ -259,7 +305,8 @@ void SettingsView::save_settings() {
     reset_sendgrid_provider();
 
     has_changes_ = false;
-    settings_labels::show_status(save_status_, QStringLiteral("Settings saved"), "#27ae60");
+    provider_edited_ = false;
+    settings_labels::show_status(save_status_, QStringLiteral("Settings saved"), TextTone::SUCCESS);
     logger.info(QStringLiteral("Settings saved successfully"));
     emit settings_saved();
 }
@@ -273,6 +320,7 @@ void SettingsView::reset_to_defaults() {
         sender_tab_->reset();
         preferences_tab_->reset();
     }
+    provider_edited_ = true;
     mark_changed();
     logger.info(QStringLiteral("Settings reset to defaults"));
 }

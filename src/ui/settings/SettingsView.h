@@ -2,6 +2,7 @@
 
 #include "services/sending/EndpointOverrides.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,10 @@ class SettingsView : public QWidget {
     ~SettingsView() override;
 
     bool has_unsaved_changes() const { return has_changes_; }
+    // Before the page is left or the application quits: with unsaved
+    // changes, asks whether to save them, discard them (the page shows the
+    // stored settings again) or stay. True when the page may be left.
+    bool confirm_leave();
     // Stops waiting for a running IMAP test; its result is ignored.
     void cleanup();
 
@@ -53,6 +58,7 @@ class SettingsView : public QWidget {
 
     // Dialogs, one place each so that tests can answer them.
     virtual bool confirm_reset();
+    virtual QMessageBox::StandardButton ask_unsaved_changes();
     virtual void show_validation_errors(const QString& text);
     virtual QString choose_export_folder();
     virtual void show_export_result(bool failed, const QString& title, const QString& text);
@@ -77,6 +83,8 @@ class SettingsView : public QWidget {
 
     bool has_changes_ = false;
     bool suppress_changes_ = false;
+    // The provider tab changed since it was loaded or saved.
+    bool provider_edited_ = false;
 
     QLabel* storage_badge_ = nullptr;
     QTabWidget* tabs_ = nullptr;

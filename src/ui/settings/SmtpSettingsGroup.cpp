@@ -37,7 +37,7 @@ SmtpSettingsGroup::SmtpSettingsGroup(CredentialStore& credentials, SettingsManag
     auto* password_row = new QHBoxLayout;
     password_edit_ = settings_fields::line_edit("smtp_password_edit", QString(), this);
     password_edit_->setEchoMode(QLineEdit::Password);
-    password_show_button_ = settings_fields::show_button(password_edit_, "smtp_password_show_button", scaled(60), this);
+    password_show_button_ = settings_fields::show_button(password_edit_, "smtp_password_show_button", this);
     password_row->addWidget(password_edit_, 1);
     password_row->addWidget(password_show_button_);
     form->addRow(QStringLiteral("Password:"), password_row);
@@ -117,22 +117,22 @@ void SmtpSettingsGroup::update_status() {
     const bool user = !username_edit_->text().isEmpty();
     const bool password = !password_edit_->text().isEmpty();
     if (host && user && password)
-        settings_labels::show_status(status_, QStringLiteral("Configured"), "#27ae60", true);
+        settings_labels::show_status(status_, QStringLiteral("Configured"), TextTone::SUCCESS, true);
     else if (host || user)
-        settings_labels::show_status(status_, QStringLiteral("Incomplete"), "#e67e22");
+        settings_labels::show_status(status_, QStringLiteral("Incomplete"), TextTone::WARNING);
     else
-        settings_labels::show_status(status_, QStringLiteral("Not configured"), "#6c7a89");
+        settings_labels::show_status(status_, QStringLiteral("Not configured"), TextTone::MUTED);
 }
 
 void SmtpSettingsGroup::test_connection() {
     const QString host = host_edit_->text().trimmed();
     if (host.isEmpty()) {
-        settings_labels::show_status(test_status_, QStringLiteral("Enter SMTP host first"), "#e67e22");
+        settings_labels::show_status(test_status_, QStringLiteral("Enter SMTP host first"), TextTone::WARNING);
         return;
     }
     const int port = port_spin_->value();
     settings_labels::show_status(test_status_, QStringLiteral("Configuration valid (%1:%2)").arg(host).arg(port),
-                                 "#27ae60");
+                                 TextTone::SUCCESS);
     logger.info(QStringLiteral("SMTP configuration validated: %1:%2").arg(host).arg(port));
 }
 

@@ -57,7 +57,9 @@ UnsubscribeSettingsGroup::UnsubscribeSettingsGroup(SettingsManager& settings, QW
 
 void UnsubscribeSettingsGroup::load() {
     cards_->set_selected(settings_.get_unsubscribe_method() == QLatin1String("url") ? TRACKING : MAILTO);
-    email_edit_->setText(settings_.get_unsubscribe_email());
+    // The stored address only: the manager's answer falls back to the
+    // Reply-To, which saving would then freeze as if the user had typed it.
+    email_edit_->setText(settings_.get_value(QLatin1String(SettingsManager::KEY_UNSUBSCRIBE_EMAIL)).toString());
     on_method_changed();
 }
 
@@ -75,7 +77,8 @@ void UnsubscribeSettingsGroup::validate(SettingsProblems& problems) const {
 }
 
 void UnsubscribeSettingsGroup::reset() {
-    cards_->clear_selection();
+    // The default method, so that Save after a reset stores one.
+    cards_->set_selected(MAILTO);
     email_edit_->clear();
     on_method_changed();
 }
@@ -103,9 +106,13 @@ void UnsubscribeSettingsGroup::update_availability(std::optional<ProviderKind> p
             cards_->set_card_enabled(MAILTO, true);
             select_if_different(cards_, MAILTO);
         } else {
-            const QString why = QStringLiteral("Test SendGrid connection to check tracking status");
-            cards_->set_card_enabled(TRACKING, false, why);
-            cards_->set_card_enabled(MAILTO, false, why);
+            // Until a test says otherwise the mail request works with any
+            // account, so a method can always be picked.
+            cards_->set_card_enabled(TRACKING, false,
+                                     QStringLiteral("Test SendGrid connection to check tracking status"));
+            cards_->set_card_enabled(MAILTO, true);
+            if (!cards_->get_selected())
+                cards_->set_selected(MAILTO);
         }
     }
 }
