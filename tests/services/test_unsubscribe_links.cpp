@@ -310,7 +310,7 @@ void TestUnsubscribeLinks::tracking_query_failure_counts_as_disabled() {
 void TestUnsubscribeLinks::tracking_on_keeps_url_token_in_footer() {
     UnsubscribeLinkChooser chooser([] { return true; });
     const UnsubscribeLink link =
-        chooser.choose({QStringLiteral("url"), QStringLiteral("sendgrid"), QStringLiteral("u@o.example")}, QString(),
+        chooser.choose({QStringLiteral("url"), ProviderKind::SENDGRID, QStringLiteral("u@o.example")}, QString(),
                        QStringLiteral("a@example.org"), QString(), {});
     const QMap<QString, QString> tokens =
         SendTimeTokens::build(QStringLiteral("Ada"), QStringLiteral("a@example.org"), QString(), QString(), link);
