@@ -82,7 +82,58 @@ void CredentialStore::choose_backend(std::unique_ptr<KeychainBackend> candidate)
         logger.debug(QStringLiteral("Keyring check failed: %1").arg(probe.error));
         logger.info(QStringLiteral("Current backend %1 requires password or is unavailable.").arg(name));
         logger.info(NO_SUITABLE_BACKEND);
+        if (probe.status == KeychainResult::Status::TIMED_OUT) {
+            // A keyring still starting (or waiting for its unlock) answers
+            // later: memory until then, and the store is asked again.
+            logger.info(QStringLiteral("The keyring will be asked again later."));
+            slow_backend_ = std::move(candidate);
+            since_last_try_.start();
+        }
         return;
+    }
+}
+
+void CredentialStore::set_retry_interval(qint64 milliseconds) {
+    QMutexLocker lock(&mutex_);
+    retry_interval_ms_ = milliseconds;
+}
+
+void CredentialStore::retry_slow_backend() {
+    if (!slow_backend_ || since_last_try_.elapsed() < retry_interval_ms_)
+        return;
+    since_last_try_.restart();
+    KeychainResult probe;
+    try {
+        probe = slow_backend_->read(service_name(), PROBE_ACCOUNT);
+    } catch (const std::exception& e) {
+        probe.error = QString::fromUtf8(e.what());
+    }
+    if (probe.status == KeychainResult::Status::TIMED_OUT) {
+        logger.debug(QStringLiteral("Keyring still not answering: %1").arg(probe.error));
+        return;
+    }
+    if (!probe.ok() && probe.status != KeychainResult::Status::NOT_FOUND) {
+        logger.info(QStringLiteral("Keyring %1 is not usable: %2").arg(store_name(*slow_backend_), probe.error));
+        slow_backend_.reset();
+        return;
+    }
+    backend_ = std::move(slow_backend_);
+    use_keyring_ = true;
+    logger.info(QStringLiteral("System keyring available again: %1").arg(store_name(*backend_)));
+    // Secrets saved meanwhile would be lost at exit; the store keeps them now.
+    for (auto it = memory_.begin(); it != memory_.end();) {
+        KeychainResult written;
+        try {
+            written = backend_->write(service_name(), it.key(), it.value());
+        } catch (const std::exception& e) {
+            written.error = QString::fromUtf8(e.what());
+        }
+        if (written.ok()) {
+            logger.info(QStringLiteral("Credential moved to keyring: %1").arg(it.key()));
+            it = memory_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -91,6 +142,7 @@ StorageResult CredentialStore::store(CredentialType type, const QString& value) 
         return {false, QStringLiteral("Cannot store empty credential"), std::nullopt};
     const QString key = credential_account_name(type);
     QMutexLocker lock(&mutex_);
+    retry_slow_backend();
     if (use_keyring_) {
         KeychainResult result;
         try {
@@ -116,6 +168,7 @@ StorageResult CredentialStore::store(CredentialType type, const QString& value) 
 std::optional<QString> CredentialStore::retrieve(CredentialType type) {
     const QString key = credential_account_name(type);
     QMutexLocker lock(&mutex_);
+    retry_slow_backend();
     // Memory holds only secrets stored after the system store failed, so
     // it is newer than anything the system store still has.
     const auto held = memory_.constFind(key);

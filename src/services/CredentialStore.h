@@ -4,6 +4,7 @@
 #include "services/KeychainBackend.h"
 #include "services/StorageResult.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -44,8 +45,16 @@ class CredentialStore {
     // "is_secure", "is_encrypted", "backend", "keyring_available".
     QVariantMap get_storage_info() const;
 
+    // How long after a store that did not answer in time it is asked again;
+    // tests set 0.
+    void set_retry_interval(qint64 milliseconds);
+
   private:
     void choose_backend(std::unique_ptr<KeychainBackend> candidate);
+    // Asks a store that timed out again, when the interval has passed; on
+    // an answer it becomes the store in use and takes over the secrets held
+    // in memory meanwhile. Called with the mutex held.
+    void retry_slow_backend();
 
     mutable QMutex mutex_;
     // The store chosen at construction. Kept after a failed write so that
@@ -54,6 +63,10 @@ class CredentialStore {
     bool use_keyring_ = false;
     bool keyring_available_ = false;
     QHash<QString, QString> memory_;
+    // A store that did not answer in time at start-up, asked again later.
+    std::unique_ptr<KeychainBackend> slow_backend_;
+    QElapsedTimer since_last_try_;
+    qint64 retry_interval_ms_ = 60000;
 };
 
 // The process-wide instance, created on first call.

@@ -174,7 +174,7 @@ RenderResult TemplateRenderer::preview_render(const TemplateSource& tmpl, const 
         {QStringLiteral("organization_address"), QStringLiteral("123 Main Street\nAnytown, CA 90210")},
         {QStringLiteral("unsubscribe_url"), unsubscribe},
         {QStringLiteral("preferences_url"), preferences},
-        {UNSUBSCRIBE_LINKS, UnsubscribeLink::links_html(unsubscribe, preferences)},
+        {UNSUBSCRIBE_LINKS, UnsubscribeLink::links_html(unsubscribe)},
         {QStringLiteral("button_url"), QStringLiteral("#button")},
         {QStringLiteral("button_text"), QStringLiteral("Click Here")},
     };

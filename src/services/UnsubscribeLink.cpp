@@ -1,5 +1,7 @@
 #include "services/UnsubscribeLink.h"
 
+#include "services/TokenSyntax.h"
+
 #include <QUrl>
 
 namespace brevlon {
@@ -8,7 +10,7 @@ void UnsubscribeLink::apply_to(QMap<QString, QString>& tokens) const {
     if (has_link()) {
         tokens.insert(QStringLiteral("unsubscribe_url"), url);
         tokens.insert(QStringLiteral("preferences_url"), url);
-        tokens.insert(QStringLiteral("unsubscribe_links"), links_html(url, url));
+        tokens.insert(QStringLiteral("unsubscribe_links"), links_html(url));
     } else {
         tokens.remove(QStringLiteral("unsubscribe_url"));
         tokens.remove(QStringLiteral("preferences_url"));
@@ -16,14 +18,24 @@ void UnsubscribeLink::apply_to(QMap<QString, QString>& tokens) const {
     }
 }
 
-QString UnsubscribeLink::links_html(const QString& unsubscribe_target, const QString& preferences_target) {
+QString UnsubscribeLink::links_html(const QString& target) {
     static const QString link_style = QStringLiteral("color: #888888; text-decoration: underline;");
     return QStringLiteral("<p style=\"font-size: 12px; color: #888888; margin: 0;\">\n"
-                          "    <a href=\"%1\" style=\"%3\">Unsubscribe</a>\n"
-                          "    &nbsp;|&nbsp;\n"
-                          "    <a href=\"%2\" style=\"%3\">Update Preferences</a>\n"
+                          "    <a href=\"%1\" style=\"%2\">Unsubscribe</a>\n"
                           "</p>")
-        .arg(unsubscribe_target, preferences_target, link_style);
+        .arg(target, link_style);
+}
+
+QString UnsubscribeLink::with_link_footer(const QString& html_body) {
+    const QStringList names = TokenSyntax::extract(html_body);
+    if (names.contains(QStringLiteral("unsubscribe_url")) || names.contains(QStringLiteral("unsubscribe_links")))
+        return html_body;
+    const QString footer =
+        QStringLiteral("\n<div style=\"text-align: center; margin-top: 24px;\">{{unsubscribe_links}}</div>\n");
+    const qsizetype body_end = html_body.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (body_end < 0)
+        return html_body + footer;
+    return QString(html_body).insert(body_end, footer);
 }
 
 QString UnsubscribeLink::mailto_url(const QString& mailbox, const QString& subscriber_email,

@@ -16,7 +16,7 @@ struct UnsubscribeLink {
     };
 
     Kind kind = Kind::NONE;
-    // Empty for PROVIDER and NONE.
+    // The provider's tag for PROVIDER; empty for NONE.
     QString url;
     // Only for WEB_LINK; send with send_with_headers when not empty.
     QMap<QString, QString> headers;
@@ -26,8 +26,16 @@ struct UnsubscribeLink {
     void apply_to(QMap<QString, QString>& tokens) const;
 
     static constexpr const char* MAILTO_SUBJECT = "Unsubscribe Request";
-    // The paragraph with the "Unsubscribe" and "Update Preferences" links.
-    static QString links_html(const QString& unsubscribe_target, const QString& preferences_target);
+    // What the provider's Subscription Tracking replaces by its own
+    // unsubscribe link, so that the footer's link still works in that mode.
+    static constexpr const char* PROVIDER_TAG = "[unsubscribe_url]";
+    // The paragraph with the "Unsubscribe" link. There is no preference
+    // page, so no link promises one.
+    static QString links_html(const QString& target);
+    // The body itself when it already places the unsubscribe link (either
+    // URL or links token); else the body with the links block appended,
+    // before </body> when there is one.
+    static QString with_link_footer(const QString& html_body);
     // mailto link whose body names the subscriber; the mailbox is cleaned of
     // whitespace and control characters.
     static QString mailto_url(const QString& mailbox, const QString& subscriber_email, const QString& subscriber_name);

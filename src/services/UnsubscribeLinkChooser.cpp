@@ -56,6 +56,7 @@ UnsubscribeLink UnsubscribeLinkChooser::choose(const UnsubscribeSettings& settin
     }
     if (tracking) {
         link.kind = UnsubscribeLink::Kind::PROVIDER;
+        link.url = QString::fromLatin1(UnsubscribeLink::PROVIDER_TAG);
     } else if (!mailbox.isEmpty()) {
         link.kind = UnsubscribeLink::Kind::MAILTO;
         link.url = UnsubscribeLink::mailto_url(mailbox, subscriber_email, subscriber_name);

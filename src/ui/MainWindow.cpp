@@ -7,15 +7,17 @@
 #include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "ui/NavigationPanel.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/subscribers/SubscriberListView.h"
 #include "ui/subscribers/SubscriberPageView.h"
-#include "ui/settings/SettingsView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -31,11 +33,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     segments_ = std::make_unique<SegmentService>(*session_);
 
     setWindowTitle(QStringLiteral("Non-Profit Brevlon"));
-    setMinimumSize(scaled(1024), scaled(768));
+    update_minimum_size();
     build_layout();
     build_menus();
     build_status_bar();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MainWindow::on_theme_changed);
+    connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, &MainWindow::update_minimum_size);
 
     get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), scaled(1280), scaled(800));
 
@@ -67,7 +70,18 @@ void MainWindow::build_layout() {
     setCentralWidget(central);
 
     build_pages();
-    connect(navigation_, &NavigationPanel::row_changed, views_, &QStackedWidget::setCurrentIndex);
+    connect(navigation_, &NavigationPanel::row_changed, this, [this](int row) {
+        if (row == views_->currentIndex())
+            return;
+        if (auto* settings_view = qobject_cast<SettingsView*>(views_->currentWidget());
+            settings_view && !settings_view->confirm_leave()) {
+            // Staying: the entry of the page still shown is selected again.
+            const QSignalBlocker quiet(navigation_);
+            navigation_->select_row(views_->currentIndex());
+            return;
+        }
+        views_->setCurrentIndex(row);
+    });
     navigation_->select_row(VIEW_SUBSCRIBERS);
     navigation_->apply_theme(get_theme_manager().get_theme());
 }
@@ -114,7 +128,18 @@ void MainWindow::on_theme_changed(ThemeMode mode) {
     navigation_->apply_theme(mode);
 }
 
+void MainWindow::update_minimum_size() {
+    QSize wanted(scaled(1024), scaled(768));
+    if (const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(display->availableSize());
+    setMinimumSize(wanted);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (auto* settings_view = views_->findChild<SettingsView*>(); settings_view && !settings_view->confirm_leave()) {
+        event->ignore();
+        return;
+    }
     SettingsManager& settings = get_settings_manager();
     settings.save_window_geometry(this, QString::fromLatin1(GEOMETRY_ID));
     settings.sync();

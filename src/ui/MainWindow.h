@@ -109,6 +109,9 @@ class MainWindow : public QMainWindow {
     void reload_subscribers();
     void bring_to_front();
     void on_theme_changed(ThemeMode mode);
+    // The designed minimum grows with the font, but never past the screen:
+    // Save and the font size must stay reachable at the largest font.
+    void update_minimum_size();
 
     // MainWindowPages.cpp
     void build_pages();

@@ -282,6 +282,34 @@ class TestCredentialStore : public QObject {
         QCOMPARE(state->writes, secure ? 1 : 0);
     }
 
+    void slow_keyring_is_asked_again_later() {
+        test::LogCapture log;
+        auto state = std::make_shared<FakeKeychain::State>();
+        state->probe = KeychainResult::Status::TIMED_OUT;
+        CredentialStore store(std::make_unique<FakeKeychain>(state));
+        QVERIFY(!store.is_secure());
+        QVERIFY(log.contains(QStringLiteral("The keyring will be asked again later.")));
+        // Within the interval the slow store is not asked: memory.
+        QVERIFY(store.store(CredentialType::SMTP_PASSWORD, QStringLiteral("pw")).error_message);
+        QCOMPARE(state->writes, 0);
+
+        store.set_retry_interval(0);
+        QVERIFY(!store.retrieve(CredentialType::SENDGRID_API_KEY)); // asked, still silent
+        QVERIFY(!store.is_secure());
+
+        state->probe = KeychainResult::Status::NOT_FOUND; // the keyring answers now
+        const StorageResult stored = store.store(CredentialType::SENDGRID_API_KEY, QStringLiteral("SG.key-1"));
+        QVERIFY(stored.success);
+        QVERIFY(!stored.error_message);
+        QVERIFY(store.is_secure());
+        QVERIFY2(log.contains(QStringLiteral("System keyring available again: Fake Keyring")),
+                 qPrintable(log.joined()));
+        // What was kept in memory meanwhile persists from now on.
+        QCOMPARE(state->entries.value(QStringLiteral("NonProfitBrevlon/smtp_password")), QStringLiteral("pw"));
+        QCOMPARE(state->entries.value(QStringLiteral("NonProfitBrevlon/sendgrid_api_key")), QStringLiteral("SG.key-1"));
+        QCOMPARE(store.retrieve(CredentialType::SMTP_PASSWORD), std::optional<QString>(QStringLiteral("pw")));
+    }
+
     void secrets_stay_out_of_logs_settings_and_database() {
         test::TestSettings::clear();
         test::TestDatabase database;

@@ -138,7 +138,7 @@ void TestTemplateRenderer::escaping() {
 void TestTemplateRenderer::subject_is_single_line_plain_text() {
     // The subject becomes a header line: no character references, no line breaks.
     const auto tmpl = body_template(QStringLiteral("{{unsubscribe_links}}"), QStringLiteral("Hi {{name}}\r\nX: y"));
-    const QString links = UnsubscribeLink::links_html(QStringLiteral("#u"), QStringLiteral("#p"));
+    const QString links = UnsubscribeLink::links_html(QStringLiteral("#u"));
     const RenderResult result = TemplateRenderer(true).render(
         tmpl, {{QStringLiteral("name"), QStringLiteral("O'Brien & Co\nBcc: evil@example.com")},
                {QStringLiteral("unsubscribe_links"), links}});
@@ -303,7 +303,7 @@ void TestTemplateRenderer::preview_render_fills_every_token() {
         TemplateRenderer().preview_render(tmpl, {{QStringLiteral("first_name"), QStringLiteral("Zoe & Co")}});
     QVERIFY(result.is_complete());
     QCOMPARE(result.subject, QStringLiteral("[subject_line] for John Smith"));
-    const QString links = UnsubscribeLink::links_html(QStringLiteral("#unsubscribe"), QStringLiteral("#preferences"));
+    const QString links = UnsubscribeLink::links_html(QStringLiteral("#unsubscribe"));
     QCOMPARE(result.html_body, QStringLiteral("Zoe &amp; Co [event_name] Click Here ") + links);
 }
 

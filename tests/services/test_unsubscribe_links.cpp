@@ -1,11 +1,11 @@
 #include "models/UnsubscribeToken.h"
-#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/TokenSyntax.h"
 #include "services/UnsubscribeHeaderService.h"
 #include "services/UnsubscribeLink.h"
 #include "services/UnsubscribeLinkChooser.h"
 #include "services/UnsubscribeSettings.h"
+#include "services/sending/SendTimeTokens.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
 
@@ -45,6 +45,8 @@ class TestUnsubscribeLinks : public QObject {
     void choice_data();
     void choice();
     void tracking_asked_once_per_chooser();
+    void footer_link_added_where_the_body_has_none_data();
+    void footer_link_added_where_the_body_has_none();
     void tracking_query_failure_counts_as_disabled();
     void tracking_on_keeps_url_token_in_footer();
 
@@ -142,13 +144,13 @@ void TestUnsubscribeLinks::mailto_url() {
 }
 
 void TestUnsubscribeLinks::links_block_and_tokens() {
-    const QString block = UnsubscribeLink::links_html(QStringLiteral("U"), QStringLiteral("P"));
+    const QString block = UnsubscribeLink::links_html(QStringLiteral("U"));
     QVERIFY(block.startsWith(QStringLiteral("<p style=\"font-size: 12px; color: #888888; margin: 0;\">")));
     QVERIFY(block.contains(
         QStringLiteral("<a href=\"U\" style=\"color: #888888; text-decoration: underline;\">Unsubscribe</a>")));
-    QVERIFY(block.contains(QStringLiteral("&nbsp;|&nbsp;")));
-    QVERIFY(block.contains(
-        QStringLiteral("<a href=\"P\" style=\"color: #888888; text-decoration: underline;\">Update Preferences</a>")));
+    // No preference page exists, so no link promises one.
+    QVERIFY(!block.contains(QStringLiteral("Preferences")));
+    QCOMPARE(block.count(QStringLiteral("<a ")), 1);
 
     UnsubscribeLink link;
     link.kind = UnsubscribeLink::Kind::MAILTO;
@@ -157,7 +159,7 @@ void TestUnsubscribeLinks::links_block_and_tokens() {
     link.apply_to(tokens);
     QCOMPARE(tokens.value(QStringLiteral("unsubscribe_url")), link.url);
     QCOMPARE(tokens.value(QStringLiteral("preferences_url")), link.url);
-    QCOMPARE(tokens.value(QStringLiteral("unsubscribe_links")), UnsubscribeLink::links_html(link.url, link.url));
+    QCOMPARE(tokens.value(QStringLiteral("unsubscribe_links")), UnsubscribeLink::links_html(link.url));
 
     UnsubscribeLink().apply_to(tokens);
     QCOMPARE(tokens.value(QStringLiteral("unsubscribe_links")), QStringLiteral(" "));
@@ -196,7 +198,7 @@ void TestUnsubscribeLinks::choice_data() {
         << "smtp" << unsub << from << true << false << true << K::MAILTO << "mailto:" + unsub + "?" << 0;
     QTest::newRow("url with sendgrid tracking on")
         << "url"
-        << "sendgrid" << unsub << from << true << false << true << K::PROVIDER << "" << 1;
+        << "sendgrid" << unsub << from << true << false << true << K::PROVIDER << "[unsubscribe_url]" << 1;
     QTest::newRow("url with sendgrid tracking off mails")
         << "url"
         << "sendgrid" << unsub << from << false << false << true << K::MAILTO << "mailto:" + unsub + "?" << 1;
@@ -209,7 +211,7 @@ void TestUnsubscribeLinks::choice_data() {
                                            << "https://org.example/unsubscribe/" << 1;
     QTest::newRow("headers switched off")
         << "url"
-        << "sendgrid" << unsub << from << true << true << false << K::PROVIDER << "" << 1;
+        << "sendgrid" << unsub << from << true << true << false << K::PROVIDER << "[unsubscribe_url]" << 1;
     QTest::newRow("unknown method mails")
         << "both"
         << "sendgrid" << unsub << from << true << true << true << K::MAILTO << "mailto:" + unsub + "?" << 0;
@@ -256,6 +258,31 @@ void TestUnsubscribeLinks::choice() {
         QVERIFY(link.url.endsWith(QStringLiteral("Name%3A%20N/A%0A%0AThank%20you.")));
 }
 
+void TestUnsubscribeLinks::footer_link_added_where_the_body_has_none_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    const QString footer =
+        QStringLiteral("\n<div style=\"text-align: center; margin-top: 24px;\">{{unsubscribe_links}}</div>\n");
+    QTest::newRow("fragment") << "<p>Hi</p>"
+                              << "<p>Hi</p>" + footer;
+    QTest::newRow("whole document") << "<html><BODY><p>Hi</p></BODY></html>"
+                                    << "<html><BODY><p>Hi</p>" + footer + "</BODY></html>";
+    QTest::newRow("footer block placed") << "<p>Hi</p>{{unsubscribe_links}}"
+                                         << "<p>Hi</p>{{unsubscribe_links}}";
+    QTest::newRow("own link placed") << "<a href=\"{{unsubscribe_url}}\">Leave</a>"
+                                     << "<a href=\"{{unsubscribe_url}}\">Leave</a>";
+    QTest::newRow("only a preferences link") << "<a href=\"{{preferences_url}}\">Prefs</a>"
+                                             << "<a href=\"{{preferences_url}}\">Prefs</a>" + footer;
+    QTest::newRow("token written with spaces is no link") << "{{ unsubscribe_url }}"
+                                                          << "{{ unsubscribe_url }}" + footer;
+}
+
+void TestUnsubscribeLinks::footer_link_added_where_the_body_has_none() {
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QCOMPARE(UnsubscribeLink::with_link_footer(body), expected);
+}
+
 void TestUnsubscribeLinks::tracking_asked_once_per_chooser() {
     test::LogCapture logs;
     int asks = 0;
@@ -274,8 +301,7 @@ void TestUnsubscribeLinks::tracking_asked_once_per_chooser() {
 void TestUnsubscribeLinks::tracking_query_failure_counts_as_disabled() {
     test::LogCapture logs;
     UnsubscribeLinkChooser chooser([]() -> bool { throw std::runtime_error("network down"); });
-    const UnsubscribeSettings settings{QStringLiteral("url"), ProviderKind::SENDGRID,
-                                       QStringLiteral("u@o.example")};
+    const UnsubscribeSettings settings{QStringLiteral("url"), ProviderKind::SENDGRID, QStringLiteral("u@o.example")};
     QCOMPARE(chooser.choose(settings, QString(), QStringLiteral("a@example.org"), QString(), {}).kind,
              UnsubscribeLink::Kind::MAILTO);
     QVERIFY(logs.contains(QStringLiteral("SendGrid Subscription Tracking: disabled")));
@@ -284,7 +310,7 @@ void TestUnsubscribeLinks::tracking_query_failure_counts_as_disabled() {
 void TestUnsubscribeLinks::tracking_on_keeps_url_token_in_footer() {
     UnsubscribeLinkChooser chooser([] { return true; });
     const UnsubscribeLink link =
-        chooser.choose({QStringLiteral("url"), QStringLiteral("sendgrid"), QStringLiteral("u@o.example")}, QString(),
+        chooser.choose({QStringLiteral("url"), ProviderKind::SENDGRID, QStringLiteral("u@o.example")}, QString(),
                        QStringLiteral("a@example.org"), QString(), {});
     const QMap<QString, QString> tokens =
         SendTimeTokens::build(QStringLiteral("Ada"), QStringLiteral("a@example.org"), QString(), QString(), link);

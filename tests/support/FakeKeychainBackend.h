@@ -17,6 +17,8 @@ class FakeKeychainBackend : public KeychainBackend {
     struct State {
         QHash<QString, QString> entries; // "service/account" -> secret
         bool fail_writes = false;
+        // Every call answers as a store that did not answer in time.
+        bool time_out = false;
     };
 
     explicit FakeKeychainBackend(std::shared_ptr<State> state) : state_(std::move(state)) {}

@@ -1,4 +1,3 @@
-#include "ui/ModalScript.h"
 #include "database/Session.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
@@ -7,22 +6,23 @@
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
+#include "ui/ModalScript.h"
 #include "ui/segmentation/SegmentListView.h"
 #include "ui/subscribers/SubscriberPageView.h"
 #include "ui/NavigationPanel.h"
-#include "ui/subscribers/SubscriberListView.h"
-#include "ui/common/UnavailablePage.h"
 #include "ui/campaigns/CampaignListView.h"
+#include "ui/common/UnavailablePage.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
 #include "ui/subscribers/DeleteSubscriberDialog.h"
 #include "ui/subscribers/EditSubscriberDialog.h"
 #include "ui/subscribers/ManageTagsDialog.h"
 #include "ui/subscribers/SubscriberForm.h"
+#include "ui/subscribers/SubscriberListView.h"
 #include "ui/subscribers/SubscriberTableModel.h"
-#include "ui/settings/SettingsView.h"
-#include "ui/theme/ThemeManager.h"
 #include "ui/subscribers/TagChip.h"
 #include "ui/subscribers/TagSelectionWidget.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 
 #include <QAction>
@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -107,7 +108,8 @@ class TestMainWindow : public QObject {
     void layout_and_navigation() {
         open_window();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Non-Profit Brevlon"));
-        QCOMPARE(window_->minimumSize(), QSize(scaled(1024), scaled(768)));
+        QCOMPARE(window_->minimumSize(),
+                 QSize(scaled(1024), scaled(768)).boundedTo(window_->screen()->availableSize()));
         NavigationPanel* nav = window_->navigation();
         QCOMPARE(nav->objectName(), QStringLiteral("navigation"));
         QCOMPARE(nav->title()->text(), QStringLiteral("Non-Profit Brevlon"));
@@ -519,6 +521,50 @@ class TestMainWindow : public QObject {
 
         MainWindow again;
         QCOMPARE(again.size(), size);
+    }
+
+    void minimum_size_stays_on_the_screen_at_every_font_size() {
+        open_window();
+        const QSize screen = window_->screen()->availableSize();
+        for (int size : {16, 24, 32}) {
+            get_theme_manager().set_font_size(size);
+            QVERIFY2(window_->minimumSize().width() <= screen.width(), qPrintable(QString::number(size)));
+            QVERIFY(window_->minimumSize().height() <= screen.height());
+        }
+        get_theme_manager().set_font_size(SettingsManager::DEFAULT_FONT_SIZE);
+        QCOMPARE(window_->minimumSize(), QSize(scaled(1024), scaled(768)).boundedTo(screen));
+    }
+
+    void leaving_settings_with_unsaved_changes_asks() {
+        open_window();
+        window_->_switch_view(MainWindow::VIEW_SETTINGS);
+        auto* settings = qobject_cast<SettingsView*>(window_->views()->currentWidget());
+        QVERIFY(settings);
+        settings->findChild<QLineEdit*>(QStringLiteral("from_name_edit"))->setText(QStringLiteral("Team"));
+        {
+            test::ModalScript answers;
+            answers.box(QMessageBox::Cancel);
+            window_->_switch_view(MainWindow::VIEW_CAMPAIGNS);
+            QCOMPARE(answers.titles, QStringList{QStringLiteral("Unsaved Changes")});
+        }
+        QCOMPARE(window_->current_view(), MainWindow::VIEW_SETTINGS);
+        QCOMPARE(window_->navigation()->current_row(), MainWindow::VIEW_SETTINGS);
+        {
+            // Quitting asks as well; staying keeps the window open.
+            test::ModalScript answers;
+            answers.box(QMessageBox::Cancel);
+            QVERIFY(!window_->close());
+            QCOMPARE(answers.titles.size(), 1);
+        }
+        {
+            test::ModalScript answers;
+            answers.box(QMessageBox::Discard);
+            window_->_switch_view(MainWindow::VIEW_CAMPAIGNS);
+            QCOMPARE(answers.titles.size(), 1);
+        }
+        QCOMPARE(window_->current_view(), MainWindow::VIEW_CAMPAIGNS);
+        QVERIFY(!settings->has_unsaved_changes());
+        QCOMPARE(get_settings_manager().get_sender_name(), QString());
     }
 
     void default_size_without_saved_geometry() {

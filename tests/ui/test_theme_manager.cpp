@@ -154,7 +154,7 @@ class TestThemeManager : public QObject {
         QCOMPARE(dark.color(QPalette::ToolTipBase), QColor(45, 45, 45));
         QCOMPARE(dark.color(QPalette::ButtonText), QColor(220, 220, 220));
         QCOMPARE(dark.color(QPalette::HighlightedText), QColor(255, 255, 255));
-        QCOMPARE(dark.color(QPalette::Link), QColor(42, 130, 218));
+        QCOMPARE(dark.color(QPalette::Link), QColor(90, 169, 240));
         QCOMPARE(dark.color(QPalette::Disabled, QPalette::WindowText), QColor(127, 127, 127));
         QCOMPARE(dark.color(QPalette::Active, QPalette::WindowText), QColor(220, 220, 220));
     }

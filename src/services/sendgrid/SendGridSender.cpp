@@ -95,6 +95,16 @@ nlohmann::ordered_json SendGridSender::build_payload(const EmailMessage& message
     }
     if (!headers.empty())
         body["headers"] = headers;
+
+    if (const std::optional<EmailMessage::Tracking>& tracking = message.tracking()) {
+        json settings = json::object();
+        settings["click_tracking"] = {{"enable", tracking->clicks}, {"enable_text", tracking->clicks}};
+        settings["open_tracking"] = {{"enable", tracking->opens}};
+        if (!tracking->unsubscribe_tag.isEmpty())
+            settings["subscription_tracking"] = {{"enable", true},
+                                                 {"substitution_tag", utf8(tracking->unsubscribe_tag)}};
+        body["tracking_settings"] = settings;
+    }
     return body;
 }
 
@@ -140,7 +150,8 @@ SendResult SendGridSender::send(const EmailMessage& message) {
     }
 }
 
-SendResult SendGridSender::send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) {
+SendResult SendGridSender::send_test_email(const QString& to_email, const QString& from_email,
+                                           const QString& from_name) {
     return send_test_message(to_email, from_email, from_name, QStringLiteral("email"));
 }
 

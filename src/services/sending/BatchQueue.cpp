@@ -9,10 +9,10 @@
 #include "repositories/EmailTemplateRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/UnsubscribeTokenRepository.h"
-#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeSettings.h"
 #include "services/sending/RetryState.h"
+#include "services/sending/SendTimeTokens.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 
@@ -285,7 +285,11 @@ SendResult BatchQueue::send_with_retries(const EmailMessage& message, const Unsu
 std::optional<EmailMessage> BatchQueue::build_message(const Campaign& campaign,
                                                       const std::optional<EmailTemplate>& stored_template,
                                                       const Subscriber& subscriber, const UnsubscribeLink& link) {
-    const QString body = stored_template ? stored_template->html_body() : campaign.body();
+    // Every message can be left: a body that does not place the link itself
+    // (a raw HTML body, say) gets the footer's.
+    QString body = stored_template ? stored_template->html_body() : campaign.body();
+    if (!body.isEmpty() && link.has_link())
+        body = UnsubscribeLink::with_link_footer(body);
     const QString subject = stored_template ? stored_template->subject_template() : campaign.subject();
     const QString from_email =
         campaign.from_email().isEmpty() ? QString::fromLatin1(PLACEHOLDER_SENDER) : campaign.from_email();
@@ -303,6 +307,12 @@ std::optional<EmailMessage> BatchQueue::build_message(const Campaign& campaign,
         if (!subscriber.name().isEmpty())
             message.set_to_name(subscriber.name());
         message.set_personalizations(tokens);
+        EmailMessage::Tracking tracking;
+        tracking.opens = settings_.get_track_opens();
+        tracking.clicks = settings_.get_track_clicks();
+        if (link.kind == UnsubscribeLink::Kind::PROVIDER)
+            tracking.unsubscribe_tag = link.url;
+        message.set_tracking(tracking);
         return message;
     } catch (const std::invalid_argument& e) {
         logger.warning(QStringLiteral("Failed to build message: %1").arg(QString::fromUtf8(e.what())));

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace brevlon {
@@ -43,6 +44,18 @@ class EmailMessage {
     const QMap<QString, QString>& personalizations() const { return personalizations_; }
     void set_personalizations(const QMap<QString, QString>& values) { personalizations_ = values; }
 
+    // What the provider is asked to track for this message; senders that
+    // cannot track ignore it.
+    struct Tracking {
+        bool opens = false;
+        bool clicks = false;
+        // The tag the provider replaces by its own unsubscribe link; empty for none.
+        QString unsubscribe_tag;
+    };
+    // Not set: the provider's account settings apply.
+    const std::optional<Tracking>& tracking() const { return tracking_; }
+    void set_tracking(const Tracking& value) { tracking_ = value; }
+
     // A copy whose headers are this message's overlaid by the given ones.
     EmailMessage with_headers(const HeaderList& additional) const;
 
@@ -57,6 +70,7 @@ class EmailMessage {
     QString reply_to_;
     HeaderList headers_;
     QMap<QString, QString> personalizations_;
+    std::optional<Tracking> tracking_;
 };
 
 } // namespace brevlon

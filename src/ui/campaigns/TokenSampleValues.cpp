@@ -1,8 +1,8 @@
 #include "ui/campaigns/TokenSampleValues.h"
 
-#include "services/sending/SendTimeTokens.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeLink.h"
+#include "services/sending/SendTimeTokens.h"
 
 #include <QDate>
 
@@ -111,8 +111,7 @@ const QMap<QString, QString>& fixed_values() {
 } // namespace
 
 QString TokenSampleValues::unsubscribe_links_sample() {
-    QStringList lines = UnsubscribeLink::links_html(QStringLiteral("#unsubscribe"), QStringLiteral("#preferences"))
-                            .split(QLatin1Char('\n'));
+    QStringList lines = UnsubscribeLink::links_html(QStringLiteral("#unsubscribe")).split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = line.trimmed();
     return lines.join(QLatin1Char(' '));

@@ -1,5 +1,6 @@
 #include "ui/common/ConfigurationPathBanner.h"
 
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -9,6 +10,16 @@
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.components.configuration_path_banner"));
+
+namespace {
+
+// The banner keeps its light background in every theme, so its texts take
+// the light theme's tones.
+QString muted_colour() {
+    return text_tone_colour(TextTone::MUTED, false).name();
+}
+
+} // namespace
 
 ConfigurationPathBanner::ConfigurationPathBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("configuration_path_banner"));
@@ -40,7 +51,8 @@ void ConfigurationPathBanner::rebuild() {
     }
     if (steps_.isEmpty()) {
         auto* hint = new QLabel(QString::fromLatin1(EMPTY_TEXT), this);
-        hint->setStyleSheet(QStringLiteral("color: #999; font-style: italic; border: none; background: transparent;"));
+        hint->setStyleSheet(QStringLiteral("color: %1; font-style: italic; border: none; background: transparent;")
+                                .arg(muted_colour()));
         layout_->addWidget(hint);
         layout_->addStretch();
         return;
@@ -48,17 +60,24 @@ void ConfigurationPathBanner::rebuild() {
     for (qsizetype i = 0; i < steps_.size(); ++i) {
         if (i > 0) {
             auto* arrow = new QLabel(QStringLiteral("→"), this);
-            arrow->setStyleSheet(
-                QStringLiteral("color: #999; font-size: %1px; border: none; background: transparent;").arg(scaled(14)));
+            arrow->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; border: none; background: transparent;")
+                                     .arg(muted_colour())
+                                     .arg(scaled(14)));
             layout_->addWidget(arrow);
         }
         const PathStep& step = steps_.at(i);
         auto* label = new QLabel(step.name, this);
         label->setObjectName(step.completed ? QStringLiteral("completed_step") : QStringLiteral("pending_step"));
-        label->setStyleSheet(step.completed ? QStringLiteral("color: #27ae60; font-weight: bold; font-size: 11pt; "
-                                                             "border: none; background: transparent;")
-                                            : QStringLiteral("color: #999; font-size: 11pt; border: none; "
-                                                             "background: transparent;"));
+        // The step size follows the application's font like every other length.
+        label->setStyleSheet(
+            step.completed
+                ? QStringLiteral(
+                      "color: %1; font-weight: bold; font-size: %2px; border: none; background: transparent;")
+                      .arg(text_tone_colour(TextTone::SUCCESS, false).name())
+                      .arg(scaled(15))
+                : QStringLiteral("color: %1; font-size: %2px; border: none; background: transparent;")
+                      .arg(muted_colour())
+                      .arg(scaled(15)));
         layout_->addWidget(label);
     }
     layout_->addStretch();

@@ -1,5 +1,6 @@
 #include "ui/common/PaginationWidget.h"
 
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -29,14 +30,18 @@ QString grouped(qint64 number) {
 QPushButton* nav_button(const QString& text, const QString& tooltip, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setToolTip(tooltip);
-    button->setFixedWidth(40);
+    // At least the designed width, more when the font needs it.
+    button->setMinimumWidth(scaled(40));
     return button;
 }
 
 } // namespace
 
 PaginationWidget::PaginationWidget(QWidget* parent, int page_size, const QList<int>& page_sizes)
-    : QWidget(parent), page_sizes_(page_sizes.isEmpty() ? DEFAULT_PAGE_SIZES : page_sizes) {
+    : PaginationWidget(parent, page_size, page_sizes, Options()) {}
+
+PaginationWidget::PaginationWidget(QWidget* parent, int page_size, const QList<int>& page_sizes, const Options& options)
+    : QWidget(parent), options_(options), page_sizes_(page_sizes.isEmpty() ? DEFAULT_PAGE_SIZES : page_sizes) {
     page_size_ = page_sizes_.contains(page_size) ? page_size : page_sizes_.first();
     build_layout();
     refresh();
@@ -54,19 +59,19 @@ void PaginationWidget::build_layout() {
 
     page_box_ = new QSpinBox(this);
     page_box_->setMinimum(1);
-    page_box_->setFixedWidth(70);
+    page_box_->setMinimumWidth(scaled(70));
     page_box_->setAlignment(Qt::AlignCenter);
     // Only a finished entry moves the page, not every keystroke.
     page_box_->setKeyboardTracking(false);
     of_label_ = new QLabel(QStringLiteral("of 1"), this);
 
     size_box_ = new QComboBox(this);
-    size_box_->setFixedWidth(70);
+    size_box_->setMinimumWidth(scaled(70));
     for (int size : page_sizes_)
         size_box_->addItem(QString::number(size), size);
     size_box_->setCurrentIndex(static_cast<int>(page_sizes_.indexOf(page_size_)));
 
-    record_label_ = new QLabel(QStringLiteral("0 records"), this);
+    record_label_ = new QLabel(this);
 
     layout->addWidget(first_button_);
     layout->addWidget(previous_button_);
@@ -76,10 +81,14 @@ void PaginationWidget::build_layout() {
     layout->addWidget(next_button_);
     layout->addWidget(last_button_);
     layout->addStretch();
-    layout->addWidget(new QLabel(QStringLiteral("Show"), this));
-    layout->addWidget(size_box_);
-    layout->addWidget(new QLabel(QStringLiteral("per page"), this));
-    layout->addStretch();
+    if (options_.page_size_choice) {
+        layout->addWidget(new QLabel(QStringLiteral("Show"), this));
+        layout->addWidget(size_box_);
+        layout->addWidget(new QLabel(QStringLiteral("per page"), this));
+        layout->addStretch();
+    } else {
+        size_box_->hide();
+    }
     layout->addWidget(record_label_);
 
     connect(first_button_, &QPushButton::clicked, this, [this] { go_to(0); });
@@ -95,13 +104,15 @@ void PaginationWidget::build_layout() {
         {QKeySequence(Qt::Key_PageDown), next_button_},
         {QKeySequence(Qt::CTRL | Qt::Key_End), last_button_},
     };
+    // The page box's editor would claim Ctrl+Home and Ctrl+End for itself.
+    page_box_->installEventFilter(this);
+    if (!options_.shortcuts)
+        return;
     for (const auto& [sequence, button] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     }
-    // The page box's editor would claim Ctrl+Home and Ctrl+End for itself.
-    page_box_->installEventFilter(this);
 }
 
 bool PaginationWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -183,11 +194,15 @@ void PaginationWidget::refresh() {
     previous_button_->setEnabled(!at_first);
     next_button_->setEnabled(!at_last);
     last_button_->setEnabled(!at_last);
+    const QString noun = options_.record_noun;
     if (total_records_ == 0) {
-        record_label_->setText(QStringLiteral("0 records"));
+        record_label_->setText(QStringLiteral("0 ") + (noun.isEmpty() ? QStringLiteral("records") : noun));
     } else {
-        record_label_->setText(QStringLiteral("Showing %1-%2 of %3")
-                                   .arg(grouped(start_record()), grouped(end_record()), grouped(total_records_)));
+        QString text = QStringLiteral("Showing %1-%2 of %3")
+                           .arg(grouped(start_record()), grouped(end_record()), grouped(total_records_));
+        if (!noun.isEmpty())
+            text += QLatin1Char(' ') + noun;
+        record_label_->setText(text);
     }
 }
 

@@ -19,8 +19,18 @@ class PaginationWidget : public QWidget {
   public:
     static const QList<int> DEFAULT_PAGE_SIZES;
 
+    struct Options {
+        // Named in the label ("0 subscribers", "Showing 1-50 of 1,234
+        // subscribers"); without one it reads "0 records" and "Showing 1-50 of 1,234".
+        QString record_noun;
+        bool page_size_choice = true;
+        // Off where the page around the pager binds the same keys.
+        bool shortcuts = true;
+    };
+
     explicit PaginationWidget(QWidget* parent = nullptr, int page_size = 50,
                               const QList<int>& page_sizes = DEFAULT_PAGE_SIZES);
+    PaginationWidget(QWidget* parent, int page_size, const QList<int>& page_sizes, const Options& options);
 
     int current_page() const { return current_page_; }
     int page_size() const { return page_size_; }
@@ -33,6 +43,15 @@ class PaginationWidget : public QWidget {
     void set_current_page(int page);
     void set_page_size(int size);
     void reset();
+
+    QPushButton* first_button() const { return first_button_; }
+    QPushButton* previous_button() const { return previous_button_; }
+    QPushButton* next_button() const { return next_button_; }
+    QPushButton* last_button() const { return last_button_; }
+    QSpinBox* page_box() const { return page_box_; }
+    QComboBox* size_box() const { return size_box_; }
+    QLabel* of_label() const { return of_label_; }
+    QLabel* record_label() const { return record_label_; }
 
   signals:
     void page_changed(int page, int page_size);
@@ -48,6 +67,7 @@ class PaginationWidget : public QWidget {
     void on_page_typed(int number);
     void on_page_size_chosen(int index);
 
+    Options options_;
     QList<int> page_sizes_;
     int current_page_ = 0;
     int page_size_ = 50;

@@ -3,9 +3,12 @@
 #include "ui/theme/ThemeManager.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevlon {
 
@@ -32,32 +35,52 @@ ProviderCard::ProviderCard(const QString& card_id, const QString& title, const Q
     setFrameShadow(QFrame::Raised);
     setLineWidth(1);
     auto* layout = new QVBoxLayout(this);
-    const int margin = scaled(16);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(scaled(8));
 
     title_label_ = new QLabel(title, this);
     title_label_->setAlignment(Qt::AlignCenter);
     title_label_->setWordWrap(true);
-    QFont title_font = title_label_->font();
-    title_font.setPointSize(14);
-    title_font.setBold(true);
-    title_label_->setFont(title_font);
 
     description_label_ = new QLabel(description, this);
     description_label_->setAlignment(Qt::AlignCenter);
     description_label_->setWordWrap(true);
-    QFont description_font = description_label_->font();
-    description_font.setPointSize(10);
-    description_label_->setFont(description_font);
 
     layout->addWidget(title_label_);
     layout->addWidget(description_label_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(description_);
+    apply_sizes();
+    apply_style();
+    connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, [this] {
+        apply_sizes();
+        apply_style();
+    });
+}
+
+void ProviderCard::apply_sizes() {
+    // 14 and 10 points at the base font of 16.
+    const int base = get_theme_manager().get_font_size();
+    QFont title_font = title_label_->font();
+    title_font.setPointSize(std::max(1, base * 14 / ThemeManager::BASE_FONT_SIZE));
+    title_font.setBold(true);
+    title_label_->setFont(title_font);
+    QFont description_font = description_label_->font();
+    description_font.setPointSize(std::max(1, base * 10 / ThemeManager::BASE_FONT_SIZE));
+    description_label_->setFont(description_font);
+    layout()->setContentsMargins(scaled(16), scaled(16), scaled(16), scaled(16));
+    layout()->setSpacing(scaled(8));
     setMinimumHeight(scaled(100));
     setMinimumWidth(scaled(180));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(description_);
-    apply_style();
+}
+
+void ProviderCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (isEnabled() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit clicked();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void ProviderCard::set_selected(bool selected) {
@@ -99,6 +122,8 @@ void ProviderCard::apply_style() {
                         .arg(scaled(8));
     if (isEnabled() && !selected_)
         sheet += QStringLiteral("QFrame#%1:hover { border-color: #3498db; background-color: #f5f9fc; }").arg(name);
+    // Where the keyboard is, in every state.
+    sheet += QStringLiteral("QFrame#%1:focus { border: %2px solid #1f6fb2; }").arg(name).arg(std::max(2, scaled(3)));
     setStyleSheet(sheet);
     title_label_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colours.title)));

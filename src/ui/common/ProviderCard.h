@@ -32,10 +32,14 @@ class ProviderCard : public QFrame {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Space or Enter chooses the card, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
     void apply_style();
+    // Sizes follow the application's font, also when it changes later.
+    void apply_sizes();
 
     QString card_id_;
     QString title_;

@@ -4,16 +4,46 @@
 
 namespace brevlon::settings_labels {
 
-void show_status(QLabel* label, const QString& text, const char* colour, bool bold) {
+namespace {
+
+// The tone, boldness and font size a label was given, so that a change of
+// theme can colour it again.
+const char* TONE = "settings_tone";
+const char* BOLD = "settings_bold";
+const char* PIXELS = "settings_pixels";
+
+void apply(QLabel* label) {
+    const auto tone = static_cast<TextTone>(label->property(TONE).toInt());
+    QString sheet = QStringLiteral("color: %1;").arg(text_tone_colour(tone).name());
+    if (label->property(BOLD).toBool())
+        sheet += QStringLiteral(" font-weight: bold;");
+    if (const int pixels = label->property(PIXELS).toInt(); pixels > 0)
+        sheet += QStringLiteral(" font-size: %1px;").arg(pixels);
+    label->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void show_status(QLabel* label, const QString& text, TextTone tone, bool bold) {
     label->setText(text);
-    label->setStyleSheet(QStringLiteral("color: %1;%2").arg(QLatin1String(colour), bold ? " font-weight: bold;" : ""));
+    label->setProperty(TONE, static_cast<int>(tone));
+    label->setProperty(BOLD, bold);
+    apply(label);
 }
 
 QLabel* hint(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #666; font-size: %1px;").arg(scaled(11)));
+    label->setProperty(TONE, static_cast<int>(TextTone::MUTED));
+    label->setProperty(PIXELS, scaled(11));
+    apply(label);
     return label;
+}
+
+void refresh_tones(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->property(TONE).isValid())
+            apply(label);
 }
 
 } // namespace brevlon::settings_labels

@@ -1,72 +1,122 @@
 #include "ui/settings/SettingsView.h"
 
+#include "database/Database.h"
+#include "services/AllDataExporter.h"
 #include "services/CredentialStore.h"
-#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
-#include "ui/common/CardSelectionGroup.h"
+#include "services/sendgrid/SendGridProvider.h"
+#include "services/sending/EmailProvider.h"
+#include "services/sending/EndpointDefaults.h"
+#include "ui/common/WheelGuard.h"
+#include "ui/settings/ImapSettingsSection.h"
+#include "ui/settings/PreferencesSettingsTab.h"
+#include "ui/settings/ProviderSettingsTab.h"
+#include "ui/settings/SendGridSettingsGroup.h"
+#include "ui/settings/SenderSettingsTab.h"
 #include "ui/settings/SettingsLabels.h"
+#include "ui/settings/SettingsProblems.h"
+#include "ui/settings/UnsubscribeSettingsGroup.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.settings.settings_view"));
 
-const QRegularExpression
-    SettingsView::EMAIL_REGEX(QStringLiteral("\\A[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\z"));
+namespace {
+
+// Sets a flag for the lifetime of the scope.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = previous_; }
+
+  private:
+    bool& flag_;
+    bool previous_;
+};
+
+} // namespace
 
 SettingsView::SettingsView(QWidget* parent) : SettingsView(get_credential_store(), EndpointDefaults::get(), parent) {}
 
 SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent)
-    : QWidget(parent), credentials_(credentials), settings_(get_settings_manager()), theme_(get_theme_manager()),
-      endpoints_(endpoints) {
-    build();
-    connect_rules();
+    : QWidget(parent), credentials_(credentials), settings_(get_settings_manager()), theme_(get_theme_manager()) {
+    auto* layout = new QVBoxLayout(this);
+    const int gap = scaled(16);
+    layout->setContentsMargins(gap, gap, gap, gap);
+    layout->setSpacing(gap);
+    layout->addWidget(build_header());
+
+    provider_tab_ = new ProviderSettingsTab(credentials_, settings_, endpoints, this);
+    sender_tab_ = new SenderSettingsTab(settings_, this);
+    preferences_tab_ = new PreferencesSettingsTab(settings_, theme_, this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("settings_tabs"));
+    tabs_->setDocumentMode(true);
+    tabs_->addTab(scroll_page(provider_tab_), QStringLiteral("Email Provider"));
+    tabs_->addTab(scroll_page(sender_tab_), QStringLiteral("Sender Info"));
+    tabs_->addTab(scroll_page(preferences_tab_), QStringLiteral("Preferences"));
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(build_action_row());
+
+    connect(provider_tab_, &ProviderSettingsTab::tracking_availability_changed, this,
+            &SettingsView::update_tracking_availability);
+    connect(preferences_tab_, &PreferencesSettingsTab::preview_applied, this, [this] {
+        settings_labels::show_status(save_status_, QStringLiteral("Preview active - save to keep changes"),
+                                     TextTone::INFO);
+    });
+    connect(preferences_tab_, &PreferencesSettingsTab::export_requested, this, &SettingsView::export_all_data);
+    connect(&theme_, &ThemeManager::theme_changed, this, [this] {
+        settings_labels::refresh_tones(this);
+        update_storage_badge();
+    });
+
+    WheelGuard::install(this);
+
     load_settings();
-    connect_change_signals();
+    connect(provider_tab_, &ProviderSettingsTab::changed, this, [this] {
+        if (!suppress_changes_)
+            provider_edited_ = true;
+        mark_changed();
+    });
+    connect(sender_tab_, &SenderSettingsTab::changed, this, &SettingsView::mark_changed);
+    connect(preferences_tab_, &PreferencesSettingsTab::changed, this, &SettingsView::mark_changed);
     logger.info(QStringLiteral("SettingsView initialized"));
 }
 
-SettingsView::~SettingsView() {
-    QPointer<QThread> thread = imap_thread_;
-    cleanup();
-    // A cancelled test ends within about a second; give it that long so the
-    // process never tears down the mail library under a running thread.
-    if (thread && thread->isRunning())
-        thread->wait(3000);
-}
+SettingsView::~SettingsView() = default;
 
 void SettingsView::cleanup() {
-    if (!imap_thread_)
-        return;
-    // Results of this test are ignored from now on; the thread finishes on
-    // its own (cancelled, so soon) and deletes itself and the worker.
-    disconnect(imap_thread_, nullptr, this, nullptr);
-    if (imap_cancel_)
-        imap_cancel_->store(true);
-    imap_test_id_ = 0;
-    imap_thread_.clear();
-    imap_cancel_.reset();
-    imap_test_button_->setEnabled(true);
-    logger.debug(QStringLiteral("IMAP test abandoned on cleanup"));
+    provider_tab_->imap()->cleanup();
+}
+
+std::optional<bool> SettingsView::subscription_tracking() const {
+    return provider_tab_->sendgrid()->subscription_tracking();
+}
+
+std::optional<bool> SettingsView::open_tracking() const {
+    return provider_tab_->sendgrid()->open_tracking();
+}
+
+std::optional<bool> SettingsView::click_tracking() const {
+    return provider_tab_->sendgrid()->click_tracking();
+}
+
+bool SettingsView::imap_test_running() const {
+    return provider_tab_->imap()->test_running();
 }
 
 void SettingsView::closeEvent(QCloseEvent* event) {
@@ -81,6 +131,32 @@ bool SettingsView::confirm_reset() {
                                              "This will not affect your stored credentials."),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton SettingsView::ask_unsaved_changes() {
+    return QMessageBox::question(this, QStringLiteral("Unsaved Changes"),
+                                 QStringLiteral("You have unsaved changes in Settings.\n\n"
+                                                "Do you want to save them before leaving?"),
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+}
+
+bool SettingsView::confirm_leave() {
+    if (!has_changes_)
+        return true;
+    switch (ask_unsaved_changes()) {
+    case QMessageBox::Save:
+        save_settings();
+        // A save that failed validation keeps the user here with the errors shown.
+        return !has_changes_;
+    case QMessageBox::Discard:
+        // A previewed font or theme goes back to the stored one as well.
+        theme_.apply_font_size(settings_.get_font_size());
+        theme_.apply_theme(settings_.get_theme_mode());
+        load_settings();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SettingsView::show_validation_errors(const QString& text) {
@@ -99,29 +175,14 @@ void SettingsView::show_export_result(bool failed, const QString& title, const Q
         QMessageBox::information(this, title, text);
 }
 
-void SettingsView::build() {
-    auto* layout = new QVBoxLayout(this);
-    const int gap = scaled(16);
-    layout->setContentsMargins(gap, gap, gap, gap);
-    layout->setSpacing(gap);
-    layout->addWidget(build_header());
-
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("settings_tabs"));
-    tabs_->setDocumentMode(true);
-    tabs_->addTab(scroll_page(build_provider_tab()), QStringLiteral("Email Provider"));
-    tabs_->addTab(scroll_page(build_sender_tab()), QStringLiteral("Sender Info"));
-    tabs_->addTab(scroll_page(build_preferences_tab()), QStringLiteral("Preferences"));
-    layout->addWidget(tabs_, 1);
-    layout->addWidget(build_action_row());
-}
-
 QWidget* SettingsView::build_header() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Settings"), header);
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: #2c3e50;").arg(scaled(24)));
+    title->setObjectName(QStringLiteral("settings_title"));
+    // The theme's own text colour: a fixed dark blue vanishes in the dark theme.
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)));
     row->addWidget(title);
     row->addStretch();
     storage_badge_ = new QLabel(header);
@@ -133,12 +194,12 @@ QWidget* SettingsView::build_header() {
 
 void SettingsView::update_storage_badge() {
     const bool secure = credentials_.get_storage_info().value(QStringLiteral("is_secure")).toBool();
-    const char* colour = secure ? "#27ae60" : "#e67e22";
+    const QString colour = text_tone_colour(secure ? TextTone::SUCCESS : TextTone::WARNING).name();
     storage_badge_->setText(secure ? QStringLiteral("Secure storage active")
                                    : QStringLiteral("Using temporary storage"));
     storage_badge_->setStyleSheet(
         QStringLiteral("color: %1; border: 1px solid %1; padding: %2px %3px; border-radius: %4px;")
-            .arg(QLatin1String(colour))
+            .arg(colour)
             .arg(scaled(4))
             .arg(scaled(8))
             .arg(scaled(4)));
@@ -158,11 +219,12 @@ QWidget* SettingsView::build_action_row() {
     save_button_ = new QPushButton(QStringLiteral("Save Settings"), row_widget);
     save_button_->setObjectName(QStringLiteral("save_button"));
     save_button_->setDefault(true);
-    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #3498db; color: white; "
+    // White on a blue dark enough for 4.5:1.
+    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
                                                "font-weight: bold; padding: %1px %2px; border: none; "
                                                "border-radius: %3px; }"
-                                               "QPushButton:hover { background-color: #2980b9; }"
-                                               "QPushButton:pressed { background-color: #1c5980; }")
+                                               "QPushButton:hover { background-color: #185a91; }"
+                                               "QPushButton:pressed { background-color: #124670; }")
                                     .arg(scaled(8))
                                     .arg(scaled(24))
                                     .arg(scaled(4)));
@@ -180,31 +242,119 @@ QWidget* SettingsView::scroll_page(QWidget* content) {
     return scroll;
 }
 
-void SettingsView::connect_change_signals() {
-    const auto mark = [this] { mark_changed(); };
-    for (QLineEdit* edit : {api_key_edit_, smtp_host_edit_, smtp_username_edit_, smtp_password_edit_,
-                            unsubscribe_email_edit_, imap_host_edit_, imap_username_edit_, imap_password_edit_,
-                            imap_folder_edit_, org_name_edit_, from_name_edit_, from_email_edit_, reply_to_edit_})
-        connect(edit, &QLineEdit::textChanged, this, mark);
-    connect(org_address_edit_, &QPlainTextEdit::textChanged, this, mark);
-    for (QSpinBox* spin : {smtp_port_spin_, imap_port_spin_, font_size_spin_, batch_size_spin_, rate_limit_spin_,
-                           retry_spin_, daily_limit_spin_})
-        connect(spin, &QSpinBox::valueChanged, this, mark);
-    for (QCheckBox* box : {smtp_tls_check_, imap_ssl_check_, inbox_scanning_check_, unsubscribe_link_check_})
-        connect(box, &QCheckBox::toggled, this, mark);
-    // The tracking boxes are set quietly by the rules; only the user's own
-    // clicks reach here.
-    connect(track_opens_check_, &QCheckBox::toggled, this, [this](bool on) {
-        track_opens_wish_ = on;
-        mark_changed();
-    });
-    connect(track_clicks_check_, &QCheckBox::toggled, this, [this](bool on) {
-        track_clicks_wish_ = on;
-        mark_changed();
-    });
-    connect(theme_combo_, &QComboBox::currentIndexChanged, this, mark);
-    for (CardSelectionGroup* group : {provider_cards_, unsubscribe_cards_, imap_credential_cards_})
-        connect(group, &CardSelectionGroup::selection_changed, this, mark);
+void SettingsView::mark_changed() {
+    if (suppress_changes_)
+        return;
+    has_changes_ = true;
+    settings_labels::show_status(save_status_, QStringLiteral("Unsaved changes"), TextTone::WARNING);
+}
+
+void SettingsView::update_tracking_availability() {
+    const SendGridSettingsGroup* sendgrid = provider_tab_->sendgrid();
+    preferences_tab_->set_tracking_availability(provider_tab_->provider(), sendgrid->open_tracking(),
+                                                sendgrid->click_tracking());
+}
+
+void SettingsView::load_settings() {
+    FlagScope quiet(suppress_changes_);
+    preferences_tab_->load();
+    sender_tab_->load();
+    provider_tab_->load();
+    // Reading the secrets may have found a keyring that was slow at start-up.
+    update_storage_badge();
+    has_changes_ = false;
+    provider_edited_ = false;
+    save_status_->clear();
+}
+
+QStringList SettingsView::validate() const {
+    // The order in which the page has always listed its problems: provider
+    // credentials, sender, unsubscribe, then the IMAP mailbox. A provider's
+    // missing credentials only stop a save that touches the provider tab,
+    // so the theme or the sender can be saved before any provider is set up.
+    SettingsProblems problems;
+    provider_tab_->validate(provider_edited_, problems);
+    sender_tab_->validate(problems);
+    provider_tab_->unsubscribe()->validate(problems);
+    provider_tab_->imap()->validate(problems);
+    preferences_tab_->validate(problems);
+    return problems.messages();
+}
+
+void SettingsView::save_settings() {
+    const QStringList errors = validate();
+    if (!errors.isEmpty()) {
+        QStringList lines{QStringLiteral("Please fix the following errors:"), QString()};
+        for (const QString& error : errors)
+            lines << QStringLiteral("- ") + error;
+        show_validation_errors(lines.join(QLatin1Char('\n')));
+        return;
+    }
+    FlagScope quiet(suppress_changes_);
+    provider_tab_->store();
+    sender_tab_->store();
+    preferences_tab_->store();
+
+    settings_.sync();
+    // A failed write moves the credential store to memory for good.
+    update_storage_badge();
+    // The providers keep the senders they built; dropping them makes the
+    // next send use what was just saved (today's send counts are kept in
+    // the settings and survive this).
+    reset_email_provider();
+    reset_sendgrid_provider();
+
+    has_changes_ = false;
+    provider_edited_ = false;
+    settings_labels::show_status(save_status_, QStringLiteral("Settings saved"), TextTone::SUCCESS);
+    logger.info(QStringLiteral("Settings saved successfully"));
+    emit settings_saved();
+}
+
+void SettingsView::reset_to_defaults() {
+    if (!confirm_reset())
+        return;
+    {
+        FlagScope quiet(suppress_changes_);
+        provider_tab_->reset();
+        sender_tab_->reset();
+        preferences_tab_->reset();
+    }
+    provider_edited_ = true;
+    mark_changed();
+    logger.info(QStringLiteral("Settings reset to defaults"));
+}
+
+void SettingsView::export_all_data() {
+    const QString folder = choose_export_folder();
+    if (folder.isEmpty())
+        return;
+    const QString timestamp = AllDataExporter::timestamp_now();
+    AllDataExporter::Result result;
+    try {
+        std::unique_ptr<Session> session = Database::get_session();
+        result = AllDataExporter::export_all(*session, folder, timestamp);
+        session->close();
+    } catch (const std::exception& e) {
+        result.success = false;
+        result.error = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Failed to export data: %1").arg(result.error));
+    }
+    if (!result.success) {
+        show_export_result(true, QStringLiteral("Export Failed"),
+                           QStringLiteral("Failed to export data:\n\n") + result.error);
+        return;
+    }
+    if (result.files.isEmpty()) {
+        show_export_result(false, QStringLiteral("Export Complete"),
+                           QStringLiteral("No data to export. Database is empty."));
+        return;
+    }
+    QStringList lines{QStringLiteral("Data exported to:"), QDir::toNativeSeparators(folder), QString(),
+                      QStringLiteral("Files created:")};
+    for (const AllDataExporter::ExportedFile& file : result.files)
+        lines << QStringLiteral("• %1 (%2 records)").arg(file.file_name).arg(file.records);
+    show_export_result(false, QStringLiteral("Export Complete"), lines.join(QLatin1Char('\n')));
 }
 
 } // namespace brevlon

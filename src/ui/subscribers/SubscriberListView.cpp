@@ -1,6 +1,6 @@
 #include "ui/subscribers/SubscriberListView.h"
 
-#include "ui/subscribers/SubscriberPagingBar.h"
+#include "ui/common/PaginationWidget.h"
 #include "ui/subscribers/SubscriberTableModel.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 namespace brevlon {
 
@@ -47,7 +48,12 @@ SubscriberListView::SubscriberListView(QWidget* parent, int page_size) : QWidget
     layout->addWidget(build_toolbar());
     build_table();
     layout->addWidget(table_, 1);
-    paging_bar_ = new SubscriberPagingBar(this);
+    PaginationWidget::Options paging;
+    paging.record_noun = QStringLiteral("subscribers");
+    paging.page_size_choice = false;
+    // The page binds the paging keys for the table as well.
+    paging.shortcuts = false;
+    paging_bar_ = new PaginationWidget(this, model_->page_size(), {model_->page_size()}, paging);
     layout->addWidget(paging_bar_);
 
     connect(search_box_, &QLineEdit::textChanged, this, &SubscriberListView::on_search_changed);
@@ -55,12 +61,8 @@ SubscriberListView::SubscriberListView(QWidget* parent, int page_size) : QWidget
     connect(edit_button_, &QPushButton::clicked, this, &SubscriberListView::on_edit);
     connect(delete_button_, &QPushButton::clicked, this, &SubscriberListView::on_delete);
     connect(export_button_, &QPushButton::clicked, this, &SubscriberListView::export_requested);
-    connect(paging_bar_, &SubscriberPagingBar::first_clicked, this, [this] { go_to_page(0); });
-    connect(paging_bar_, &SubscriberPagingBar::previous_clicked, this,
-            [this] { go_to_page(model_->current_page() - 1); });
-    connect(paging_bar_, &SubscriberPagingBar::next_clicked, this, [this] { go_to_page(model_->current_page() + 1); });
-    connect(paging_bar_, &SubscriberPagingBar::last_clicked, this, [this] { go_to_page(model_->total_pages() - 1); });
-    connect(paging_bar_, &SubscriberPagingBar::page_entered, this, &SubscriberListView::go_to_page);
+    // The pager moves on the click; the loaded page then sets what it shows.
+    connect(paging_bar_, &PaginationWidget::page_changed, this, [this](int page) { go_to_page(page); });
     connect_keys();
 }
 
@@ -182,13 +184,14 @@ void SubscriberListView::load_page(int page, const QString& search_text) {
             logger.warning(QStringLiteral("Page load exceeded 500ms target: %1ms").arg(elapsed, 0, 'f', 1));
     } catch (const std::exception& e) {
         logger.error(QStringLiteral("Error loading page %1: %2").arg(page).arg(QString::fromUtf8(e.what())));
+        refresh_paging(); // the pager already moved; show the page still loaded
     }
     emit model_->loading_finished();
 }
 
 void SubscriberListView::refresh_paging() {
-    paging_bar_->show_state(model_->current_page(), model_->total_pages(), model_->page_size(), model_->rowCount(),
-                            model_->total_count());
+    paging_bar_->set_total_records(static_cast<int>(std::min<qint64>(model_->total_count(), INT_MAX)));
+    paging_bar_->set_current_page(model_->current_page());
 }
 
 void SubscriberListView::go_to_page(int page) {

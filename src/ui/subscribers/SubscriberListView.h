@@ -13,7 +13,7 @@ class QTableView;
 
 namespace brevlon {
 
-class SubscriberPagingBar;
+class PaginationWidget;
 class SubscriberTableModel;
 
 // The subscriber page: a searchable, sortable, paged table. It reads no data
@@ -43,7 +43,7 @@ class SubscriberListView : public QWidget {
     SubscriberTableModel* model() const { return model_; }
     QTableView* table() const { return table_; }
     QLineEdit* search_box() const { return search_box_; }
-    SubscriberPagingBar* paging_bar() const { return paging_bar_; }
+    PaginationWidget* paging_bar() const { return paging_bar_; }
     QPushButton* add_button() const { return add_button_; }
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* delete_button() const { return delete_button_; }
@@ -79,7 +79,7 @@ class SubscriberListView : public QWidget {
     QPushButton* delete_button_ = nullptr;
     QPushButton* export_button_ = nullptr;
     QTableView* table_ = nullptr;
-    SubscriberPagingBar* paging_bar_ = nullptr;
+    PaginationWidget* paging_bar_ = nullptr;
 };
 
 } // namespace brevlon

@@ -87,7 +87,8 @@ QPalette ThemeManager::dark_palette() {
         palette.setColor(role, QColor(220, 220, 220));
     palette.setColor(QPalette::BrightText, QColor(255, 255, 255));
     palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    palette.setColor(QPalette::Link, QColor(42, 130, 218));
+    // Lighter than the highlight: links must read at 4.5:1 on the dark window.
+    palette.setColor(QPalette::Link, QColor(90, 169, 240));
     palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
@@ -103,7 +104,8 @@ QPalette ThemeManager::light_palette() {
         palette.setColor(role, QColor(255, 255, 255));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ToolTipText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, QColor(44, 62, 80));
-    palette.setColor(QPalette::Link, QColor(52, 152, 219));
+    // Darker than the highlight: links must read at 4.5:1 on the light window.
+    palette.setColor(QPalette::Link, QColor(31, 111, 178));
     palette.setColor(QPalette::Highlight, QColor(52, 152, 219));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, QColor(160, 160, 160));

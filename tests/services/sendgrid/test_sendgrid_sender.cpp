@@ -1,6 +1,6 @@
-#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/HttpRequestError.h"
 #include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "support/LogCapture.h"
 #include "support/TestPeers.h"
 
@@ -295,6 +295,38 @@ class TestEmailSender : public QObject {
         const QList<QJsonObject> requests = peers.api_requests(QStringLiteral("/v3/mail/send"));
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.last()["content_type"].toString(), QStringLiteral("application/json"));
+    }
+
+    // The tracking boxes of the settings and the provider's unsubscribe tag
+    // travel with every message; without a choice the account decides.
+    void tracking_choices_reach_the_provider() {
+        SendGridSender sender(client(QStringLiteral("SG.x")));
+        EmailMessage message = message_to(QStringLiteral("ann@example.org"));
+        QVERIFY(!sender.build_payload(message).contains("tracking_settings"));
+
+        message.set_tracking({true, false, QStringLiteral("[unsubscribe_url]")});
+        const QJsonObject tracking = as_object(sender.build_payload(message))["tracking_settings"].toObject();
+        QCOMPARE(tracking["open_tracking"].toObject(), (QJsonObject{{"enable", true}}));
+        QCOMPARE(tracking["click_tracking"].toObject(), (QJsonObject{{"enable", false}, {"enable_text", false}}));
+        QCOMPARE(tracking["subscription_tracking"].toObject(),
+                 (QJsonObject{{"enable", true}, {"substitution_tag", "[unsubscribe_url]"}}));
+
+        message.set_tracking({false, true, QString()});
+        const QJsonObject plain = as_object(sender.build_payload(message))["tracking_settings"].toObject();
+        QVERIFY(!plain.contains("subscription_tracking"));
+        QCOMPARE(plain["click_tracking"].toObject()["enable"].toBool(), true);
+
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QString to = TestPeers::unique_address(QStringLiteral("tracked"));
+        EmailMessage sent = message_to(to);
+        sent.set_tracking({true, true, QString()});
+        const SendResult result = SendGridSender(client()).send(sent);
+        QVERIFY2(result.success, qPrintable(result.error_message));
+        const QList<test::SpooledApiMail> mails = peers.api_mails(since, to);
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.first().body["tracking_settings"].toObject()["open_tracking"].toObject()["enable"].toBool(),
+                 true);
     }
 
     void connection_test_data() {

@@ -6,9 +6,9 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeHeaderService.h"
-#include "services/sending/BatchQueue.h"
-#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
+#include "services/sending/BatchQueue.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
@@ -398,7 +398,9 @@ class TestBatchQueue : public QObject {
         QCOMPARE(q->process_batch(c).sent, 1);
         const EmailMessage& m = sender->sent.first();
         QCOMPARE(m.subject(), QStringLiteral("Stored subject {{last_name}}"));
-        QCOMPARE(m.html_content(), QStringLiteral("<p>Stored {{first_name}}</p>"));
+        // The stored body places no unsubscribe link, so the footer's is appended.
+        QCOMPARE(m.html_content(), QStringLiteral("<p>Stored {{first_name}}</p>\n<div style=\"text-align: center; "
+                                                  "margin-top: 24px;\">{{unsubscribe_links}}</div>\n"));
         QCOMPARE(m.from_email(), QStringLiteral("noreply@example.com"));
         QCOMPARE(m.from_name(), QStringLiteral("Email Campaign"));
         QCOMPARE(m.to_name(), QStringLiteral("Ann Lee 0"));
@@ -438,7 +440,8 @@ class TestBatchQueue : public QObject {
         QVERIFY(
             m.personalizations()["unsubscribe_url"].startsWith(QStringLiteral("https://example.org/u/unsubscribe/")));
 
-        // Provider tracking on and no header service: the provider's footer, asked once per queue.
+        // Provider tracking on and no header service: the provider's link in
+        // the footer, asked once per queue.
         sender->tracking = true;
         sender->sent.clear();
         sender->tracking_queries = 0;
@@ -447,8 +450,28 @@ class TestBatchQueue : public QObject {
         tracked->queue_campaign(c2, subscribers(3, QStringLiteral("tracked")));
         QCOMPARE(tracked->process_batch(c2).sent, 3);
         QCOMPARE(sender->tracking_queries, 1);
-        QCOMPARE(sender->sent.first().personalizations()["unsubscribe_links"], QStringLiteral(" "));
-        QVERIFY(!sender->sent.first().personalizations().contains("unsubscribe_url"));
+        const EmailMessage& tracked_message = sender->sent.first();
+        QCOMPARE(tracked_message.personalizations()["unsubscribe_url"], QStringLiteral("[unsubscribe_url]"));
+        QCOMPARE(tracked_message.personalizations()["unsubscribe_links"],
+                 UnsubscribeLink::links_html(QStringLiteral("[unsubscribe_url]")));
+        QVERIFY(tracked_message.tracking());
+        QCOMPARE(tracked_message.tracking()->unsubscribe_tag, QStringLiteral("[unsubscribe_url]"));
+    }
+
+    void every_message_can_be_left_and_carries_the_tracking_choice() {
+        settings->set_track_opens(true);
+        settings->set_track_clicks(false);
+        const qint64 c = campaign(QStringLiteral("<html><body><p>Raw {{first_name}}</p></body></html>"));
+        auto q = queue();
+        q->queue_campaign(c, subscribers(1));
+        QCOMPARE(q->process_batch(c).sent, 1);
+        const EmailMessage& m = sender->sent.first();
+        QVERIFY(m.html_content().contains(QStringLiteral("{{unsubscribe_links}}</div>\n</body></html>")));
+        QVERIFY(m.personalizations()["unsubscribe_url"].startsWith(QStringLiteral("mailto:office@example.org?")));
+        QVERIFY(m.tracking());
+        QVERIFY(m.tracking()->opens);
+        QVERIFY(!m.tracking()->clicks);
+        QVERIFY(m.tracking()->unsubscribe_tag.isEmpty());
     }
 
     // The whole road through the real SMTP peer: tokens replaced by the

@@ -1,8 +1,11 @@
+#include "services/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
 #include "ui/common/CardSelectionGroup.h"
 #include "ui/common/ConfigurationPathBanner.h"
 #include "ui/common/ProviderCard.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -127,6 +130,36 @@ class TestSettingsComponents : public QObject {
         QCOMPARE(g.group.get_selected(), std::optional<QString>("b"));
     }
 
+    void cards_are_chosen_from_the_keyboard() {
+        Group g;
+        g.group.show();
+        g.group.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&g.group));
+        QCOMPARE(g.card("b")->focusPolicy(), Qt::StrongFocus);
+        g.card("b")->setFocus();
+        QTRY_VERIFY(g.card("b")->hasFocus());
+        QTest::keyClick(g.card("b"), Qt::Key_Space);
+        QCOMPARE(g.group.get_selected(), std::optional<QString>("b"));
+        g.card("c")->setFocus();
+        QTest::keyClick(g.card("c"), Qt::Key_Return);
+        QCOMPARE(g.group.get_selected(), std::optional<QString>("c"));
+        g.card("a")->set_disabled_with_tooltip(true);
+        QTest::keyClick(g.card("a"), Qt::Key_Space);
+        QCOMPARE(g.group.get_selected(), std::optional<QString>("c"));
+    }
+
+    void card_text_grows_with_the_font() {
+        ProviderCard card(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("About x"));
+        auto* title = card.findChildren<QLabel*>().value(0);
+        QVERIFY(title);
+        const int before = title->font().pointSize();
+        get_theme_manager().set_font_size(32);
+        QCOMPARE(title->font().pointSize(), 2 * before);
+        QCOMPARE(card.minimumWidth(), scaled(180));
+        get_theme_manager().set_font_size(SettingsManager::DEFAULT_FONT_SIZE);
+        QCOMPARE(title->font().pointSize(), before);
+    }
+
     void card_styles_follow_state() {
         ProviderCard card(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("About x"));
         QVERIFY(card.styleSheet().contains(QStringLiteral("#ffffff")));
@@ -149,9 +182,9 @@ class TestSettingsComponents : public QObject {
         QCOMPARE(label_texts(banner), (QStringList{"SMTP", "→", "Unsubscribe"}));
         const auto* done = banner.findChild<QLabel*>(QStringLiteral("completed_step"));
         const auto* pending = banner.findChild<QLabel*>(QStringLiteral("pending_step"));
-        QVERIFY(done->styleSheet().contains(QStringLiteral("#27ae60")));
+        QVERIFY(done->styleSheet().contains(text_tone_colour(TextTone::SUCCESS, false).name()));
         QVERIFY(done->styleSheet().contains(QStringLiteral("bold")));
-        QVERIFY(pending->styleSheet().contains(QStringLiteral("#999")));
+        QVERIFY(pending->styleSheet().contains(text_tone_colour(TextTone::MUTED, false).name()));
         QVERIFY(!pending->styleSheet().contains(QStringLiteral("bold")));
         QVERIFY(log.contains(QStringLiteral("ConfigurationPathBanner updated with 2 steps")));
 

@@ -4,8 +4,8 @@
 // the test, a credential store of the test's own, and widget look-ups.
 
 #include "services/CredentialStore.h"
-#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
+#include "services/sending/EndpointDefaults.h"
 #include "support/FakeKeychainBackend.h"
 #include "support/TestPeers.h"
 #include "support/TestSettings.h"
@@ -13,6 +13,7 @@
 #include "ui/common/ConfigurationPathBanner.h"
 #include "ui/common/ProviderCard.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/theme/TextTone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,8 @@ class ScriptedSettingsView : public SettingsView {
     using SettingsView::SettingsView;
 
     bool reset_answer = true;
+    QMessageBox::StandardButton unsaved_answer = QMessageBox::Cancel;
+    int unsaved_questions = 0;
     QString export_folder;
     int reset_questions = 0;
     QStringList validation_texts;
@@ -47,6 +50,10 @@ class ScriptedSettingsView : public SettingsView {
     bool confirm_reset() override {
         ++reset_questions;
         return reset_answer;
+    }
+    QMessageBox::StandardButton ask_unsaved_changes() override {
+        ++unsaved_questions;
+        return unsaved_answer;
     }
     void show_validation_errors(const QString& text) override { validation_texts << text; }
     QString choose_export_folder() override { return export_folder; }

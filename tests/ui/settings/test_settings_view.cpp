@@ -1,10 +1,10 @@
-#include "ui/settings/SettingsViewHarness.h"
 #include "database/Session.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/sending/EmailProvider.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
+#include "ui/settings/SettingsViewHarness.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ class TestSettingsView : public QObject, ViewFixture {
         machine.has_keyring = false;
         Page page = open_view();
         QCOMPARE(page.text("storage_badge"), QStringLiteral("Using temporary storage"));
-        QVERIFY(page.label("storage_badge")->styleSheet().contains(QStringLiteral("#e67e22")));
+        QVERIFY(page.label("storage_badge")->styleSheet().contains(text_tone_colour(TextTone::WARNING).name()));
     }
 
     void smtp_settings_survive_a_restart_data() {
@@ -148,7 +148,10 @@ class TestSettingsView : public QObject, ViewFixture {
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QStringList>("errors");
         const auto set = [](const char* name, QString value) { return [=](Page& p) { p.edit(name)->setText(value); }; };
-        QTest::newRow("sendgrid without any key") << Edit([](Page&) {}) << QStringList{"SendGrid API key is required"};
+        // Missing credentials count once the provider tab is edited.
+        QTest::newRow("sendgrid without any key")
+            << Edit([](Page& p) { p.edit("smtp_username_edit")->setText(QStringLiteral("me")); })
+            << QStringList{"SendGrid API key is required"};
         QTest::newRow("sendgrid key without prefix") << Edit(set("api_key_edit", "AB.1234567890123456789012"))
                                                      << QStringList{"SendGrid API key should start with 'SG.'"};
         QTest::newRow("short key with prefix passes") << Edit(set("api_key_edit", "SG.123456789012")) << QStringList{};

@@ -1,6 +1,6 @@
 // The settings page against the local provider-API fake and Dovecot.
-#include "ui/settings/SettingsViewHarness.h"
 #include "support/LogCapture.h"
+#include "ui/settings/SettingsViewHarness.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -68,7 +68,7 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
                                                 << "mailto" << false << true << false;
         QTest::newRow("refused key") << "http401"
                                      << "Connection failed: Authentication failed - invalid API key"
-                                     << "mailto" << false << false << false;
+                                     << "mailto" << false << true << false;
     }
 
     void stored_key_is_tested_at_start() {
@@ -125,10 +125,10 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         QCOMPARE(page.selected("unsubscribe_cards"), QStringLiteral("mailto"));
         QVERIFY(!page.check("track_clicks_check")->isEnabled());
 
-        // Back to SendGrid: unknown again until the next test.
+        // Back to SendGrid: tracking unknown again until the next test.
         page.click_card("provider_cards", "sendgrid");
         QVERIFY(!page.card("unsubscribe_cards", "sendgrid_tracking")->isEnabled());
-        QVERIFY(!page.card("unsubscribe_cards", "mailto")->isEnabled());
+        QVERIFY(page.card("unsubscribe_cards", "mailto")->isEnabled());
     }
 
     void unreachable_api_is_a_failed_connection() {
@@ -156,18 +156,18 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         QTest::newRow("seeded folder over TLS")
             << true << p.imap_seeded_folder << ""
             << QStringLiteral("Connected! %1 messages in %2").arg(p.imap_seeded_count).arg(p.imap_seeded_folder)
-            << "#27ae60";
+            << text_tone_colour(TextTone::SUCCESS).name();
         QTest::newRow("INBOX with SSL off")
             << false << ""
-            << "" << QStringLiteral("Connected! %1 messages in INBOX").arg(p.imap_inbox_count) << "#27ae60";
-        QTest::newRow("missing folder is orange") << true << "Not Here"
-                                                  << ""
-                                                  << "Connected but folder 'Not Here' not found"
-                                                  << "#e67e22";
-        QTest::newRow("wrong password is red") << true << "INBOX"
-                                               << "wrong \"pass\" ü"
-                                               << "Login failed: "
-                                               << "#e74c3c";
+            << "" << QStringLiteral("Connected! %1 messages in INBOX").arg(p.imap_inbox_count)
+            << text_tone_colour(TextTone::SUCCESS).name();
+        QTest::newRow("missing folder is a warning")
+            << true << "Not Here"
+            << ""
+            << "Connected but folder 'Not Here' not found" << text_tone_colour(TextTone::WARNING).name();
+        QTest::newRow("wrong password is an error") << true << "INBOX"
+                                                    << "wrong \"pass\" ü"
+                                                    << "Login failed: " << text_tone_colour(TextTone::ERROR).name();
     }
 
     void imap_test_through_the_page() {

@@ -1,8 +1,8 @@
 // The settings page's rules: what follows from each choice, change marking,
 // status lines, the banner, the header preview and the checks made before
 // any connection.
-#include "ui/settings/SettingsViewHarness.h"
 #include "support/LogCapture.h"
+#include "ui/settings/SettingsViewHarness.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QtTest>
@@ -62,7 +62,7 @@ class TestSettingsViewRules : public QObject, ViewFixture {
         edit(page);
         QVERIFY(view->has_unsaved_changes());
         QCOMPARE(page.save_status(), QStringLiteral("Unsaved changes"));
-        QVERIFY(page.label("save_status")->styleSheet().contains(QStringLiteral("#e67e22")));
+        QVERIFY(page.label("save_status")->styleSheet().contains(text_tone_colour(TextTone::WARNING).name()));
     }
 
     void configuration_status_data() {
@@ -129,11 +129,11 @@ class TestSettingsViewRules : public QObject, ViewFixture {
         const auto tooltip = [&](const char* group, const char* id) { return page.card(group, id)->toolTip(); };
         const QString untested = QStringLiteral("Test SendGrid connection to check tracking status");
 
-        // SendGrid, never tested: both methods locked, the choice stays.
+        // SendGrid, never tested: tracking waits for a test, the mail request
+        // works with any account and stays selectable.
         QVERIFY(!page.card("unsubscribe_cards", "sendgrid_tracking")->isEnabled());
-        QVERIFY(!page.card("unsubscribe_cards", "mailto")->isEnabled());
+        QVERIFY(page.card("unsubscribe_cards", "mailto")->isEnabled());
         QCOMPARE(tooltip("unsubscribe_cards", "sendgrid_tracking"), untested);
-        QCOMPARE(tooltip("unsubscribe_cards", "mailto"), untested);
         QCOMPARE(page.selected("unsubscribe_cards"), QStringLiteral("mailto"));
         QCOMPARE(page.check("track_opens_check")->toolTip(),
                  QStringLiteral("Test SendGrid connection to check tracking availability"));

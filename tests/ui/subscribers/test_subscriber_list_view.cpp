@@ -3,8 +3,8 @@
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
+#include "ui/common/PaginationWidget.h"
 #include "ui/subscribers/SubscriberListView.h"
-#include "ui/subscribers/SubscriberPagingBar.h"
 #include "ui/subscribers/SubscriberTableModel.h"
 
 #include <QAction>
@@ -64,7 +64,7 @@ class TestSubscriberListView : public QObject {
 
     static QString record_text(const SubscriberListView& v) { return v.paging_bar()->record_label()->text(); }
     static QList<bool> paging_enabled(const SubscriberListView& v) {
-        const SubscriberPagingBar* bar = v.paging_bar();
+        const PaginationWidget* bar = v.paging_bar();
         return {bar->first_button()->isEnabled(), bar->previous_button()->isEnabled(), bar->next_button()->isEnabled(),
                 bar->last_button()->isEnabled()};
     }
@@ -129,7 +129,7 @@ class TestSubscriberListView : public QObject {
     void paging_controls_move_between_pages() {
         seed(120);
         auto view = make_view();
-        SubscriberPagingBar* bar = view->paging_bar();
+        PaginationWidget* bar = view->paging_bar();
         QTest::mouseClick(bar->last_button(), Qt::LeftButton);
         QCOMPARE(view->model()->current_page(), 2);
         QTest::mouseClick(bar->previous_button(), Qt::LeftButton);

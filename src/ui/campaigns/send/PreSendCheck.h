@@ -13,8 +13,18 @@ struct PreSendCheck {
     bool passed = false;
     QString reason; // why it failed; empty when passed
 
-    // Subject, sender address, content, content fields filled, recipients and a configured service, in that order.
-    static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender);
+    // The organisation settings the send-time tokens take their values from.
+    struct Organization {
+        QString name;
+        QString address;
+    };
+
+    // Subject, sender address, content, content fields filled, recipients and
+    // a configured service, in that order; then, when the subject or body uses an organisation
+    // token, whether its setting is filled in (else the token would reach
+    // the recipients as written).
+    static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender,
+                                        const Organization& organization);
     static bool all_passed(const QList<PreSendCheck>& checks);
 };
 

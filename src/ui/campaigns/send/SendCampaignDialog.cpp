@@ -4,6 +4,7 @@
 #include "database/TransactionGuard.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
+#include "services/SettingsManager.h"
 #include "services/sending/RecipientResolver.h"
 #include "services/sending/SendProgress.h"
 #include "services/sending/SendWorker.h"
@@ -126,7 +127,9 @@ void SendCampaignDialog::resolve_recipients() {
 }
 
 void SendCampaignDialog::run_checks() {
-    checks_ = PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size(), sender_ != nullptr);
+    const SettingsManager& settings = get_settings_manager();
+    checks_ = PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size(), sender_ != nullptr,
+                                     {settings.get_organization_name(), settings.get_organization_address()});
     confirmation_->show_checks(checks_);
 }
 

@@ -1,13 +1,13 @@
-#include "ui/ModalScript.h"
 #include "models/Campaign.h"
 #include "models/Subscriber.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/sending/SendProgress.h"
-#include "services/sendgrid/SendGridSender.h"
+#include "services/SettingsManager.h"
 #include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
+#include "services/sending/SendProgress.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/MailText.h"
 #include "support/RecordingSender.h"
@@ -15,6 +15,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestPeers.h"
 #include "support/TestSettings.h"
+#include "ui/ModalScript.h"
 #include "ui/campaigns/send/SendCampaignDialog.h"
 #include "ui/campaigns/send/SendConfirmationPage.h"
 #include "ui/campaigns/send/SendProgressPage.h"
@@ -226,6 +227,64 @@ class TestSendCampaignDialog : public QObject {
         QCOMPARE(d.confirmation_page()->send_button()->isEnabled(), missing.isEmpty());
         if (missing == QLatin1String("subject"))
             QCOMPARE(d.confirmation_page()->subject_label()->text(), QStringLiteral("(No subject)"));
+    }
+
+    // An organisation token whose setting is empty would reach every
+    // recipient as written.
+    void organisation_tokens_need_their_settings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("reason");
+        const QString where = QStringLiteral(" in Settings → Sender Info");
+        QTest::newRow("name in the body, empty") << ""
+                                                 << "1 Road"
+                                                 << "Hello"
+                                                 << "<p>{{organization_name}}</p>"
+                                                 << "- Organization Name is empty" + where;
+        QTest::newRow("both in the body, both empty")
+            << ""
+            << ""
+            << "Hello"
+            << "<p>{{organization_name}}<br>{{organization_address}}</p>"
+            << "- Organization Name and Organization Address are empty" + where;
+        QTest::newRow("name in the subject, empty") << ""
+                                                    << "1 Road"
+                                                    << "News from {{organization_name}}"
+                                                    << "<p>Hi</p>"
+                                                    << "- Organization Name is empty" + where;
+        QTest::newRow("whitespace only counts as empty") << "Park"
+                                                         << "  \n "
+                                                         << "Hello"
+                                                         << "<p>{{organization_address}}</p>"
+                                                         << "- Organization Address is empty" + where;
+        QTest::newRow("both set") << "Park"
+                                  << "1 Road"
+                                  << "News from {{organization_name}}"
+                                  << "<p>{{organization_address}}</p>"
+                                  << "";
+    }
+
+    void organisation_tokens_need_their_settings() {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(QString, reason);
+        get_settings_manager().set_organization_name(name);
+        get_settings_manager().set_organization_address(address);
+        Campaign c(QStringLiteral("Spring"), subject, body);
+        c.set_from_email(QStringLiteral("news@example.org"));
+        CampaignRepository(session()).create(c);
+        session().commit();
+        subscribers(1);
+        SendCampaignDialog d(session(), c, sender, std::make_shared<RateLimiter>(100));
+        const QList<QPair<QString, QString>> rows = d.confirmation_page()->check_texts();
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.last().first, QStringLiteral("Organization details set"));
+        QCOMPARE(rows.last().second, reason);
+        QCOMPARE(d.confirmation_page()->send_button()->isEnabled(), reason.isEmpty());
     }
 
     void daily_limit_warning_data() {

@@ -1,0 +1,158 @@
+#include "ui/settings/SendGridSettingsGroup.h"
+
+#include "services/CredentialStore.h"
+#include "services/sendgrid/SendGridClient.h"
+#include "ui/settings/SettingsFields.h"
+#include "ui/settings/SettingsLabels.h"
+#include "ui/settings/SettingsProblems.h"
+#include "ui/theme/ThemeManager.h"
+#include "utils/Logger.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace brevlon {
+
+static const Logger logger = Logger::module(QStringLiteral("ui.settings.settings_view"));
+
+SendGridSettingsGroup::SendGridSettingsGroup(CredentialStore& credentials, const EndpointOverrides& endpoints,
+                                             QWidget* parent)
+    : QGroupBox(QStringLiteral("SendGrid Configuration"), parent), credentials_(credentials), endpoints_(endpoints) {
+    setObjectName(QStringLiteral("sendgrid_group"));
+    auto* form = new QFormLayout(this);
+
+    auto* key_row = new QHBoxLayout;
+    api_key_edit_ =
+        settings_fields::line_edit("api_key_edit", QLatin1String(API_KEY_PREFIX) + QString(22, QLatin1Char('x')), this);
+    api_key_edit_->setEchoMode(QLineEdit::Password);
+    show_button_ = settings_fields::show_button(api_key_edit_, "api_key_show_button", this);
+    key_row->addWidget(api_key_edit_, 1);
+    key_row->addWidget(show_button_);
+    form->addRow(QStringLiteral("API Key:"), key_row);
+
+    form->addRow(
+        settings_fields::test_row(&test_button_, &test_status_, "sendgrid_test_button", "sendgrid_test_status", this));
+    auto* link = settings_labels::hint(
+        QStringLiteral("<a href=\"%1\">Get your API key from SendGrid</a>").arg(QLatin1String(API_KEYS_URL)), this);
+    link->setObjectName(QStringLiteral("api_key_link"));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    form->addRow(link);
+    status_ = settings_fields::status_label("sendgrid_status", this);
+    form->addRow(QStringLiteral("Status:"), status_);
+
+    connect(test_button_, &QPushButton::clicked, this, &SendGridSettingsGroup::test_connection);
+    connect(api_key_edit_, &QLineEdit::textChanged, this, [this] {
+        update_status();
+        emit changed();
+    });
+    update_status();
+}
+
+bool SendGridSettingsGroup::load() {
+    const std::optional<QString> api_key = credentials_.retrieve(CredentialType::SENDGRID_API_KEY);
+    if (api_key)
+        api_key_edit_->setText(*api_key);
+    update_status();
+    return api_key && !api_key->isEmpty();
+}
+
+void SendGridSettingsGroup::store() {
+    const QString api_key = api_key_edit_->text().trimmed();
+    if (!api_key.isEmpty())
+        settings_fields::store_secret(credentials_, CredentialType::SENDGRID_API_KEY, api_key,
+                                      "Failed to store API key: %1");
+}
+
+void SendGridSettingsGroup::validate(bool active, bool require_key, SettingsProblems& problems) const {
+    const QString prefix = QLatin1String(API_KEY_PREFIX);
+    const QString key = api_key_edit_->text().trimmed();
+    if (active) {
+        // An empty field keeps the stored key, so it only counts as missing
+        // when no key is stored either.
+        if (key.isEmpty() && require_key && !credentials_.exists(CredentialType::SENDGRID_API_KEY))
+            problems.add(QStringLiteral("SendGrid API key is required"));
+        else if (!key.isEmpty() && !key.startsWith(prefix))
+            problems.add(QStringLiteral("SendGrid API key should start with '%1'").arg(prefix));
+    }
+    problems.check_single_line("SendGrid API key", key);
+}
+
+void SendGridSettingsGroup::reset() {
+    api_key_edit_->clear();
+}
+
+void SendGridSettingsGroup::set_active(bool active) {
+    setTitle(active ? QStringLiteral("SendGrid Configuration (Active)") : QStringLiteral("SendGrid Configuration"));
+}
+
+void SendGridSettingsGroup::forget_tracking_states() {
+    subscription_tracking_.reset();
+    open_tracking_.reset();
+    click_tracking_.reset();
+}
+
+void SendGridSettingsGroup::update_status() {
+    const QString key = api_key_edit_->text();
+    if (key.startsWith(QLatin1String(API_KEY_PREFIX)))
+        settings_labels::show_status(status_, QStringLiteral("Configured"), TextTone::SUCCESS, true);
+    else if (!key.isEmpty())
+        settings_labels::show_status(status_, QStringLiteral("Invalid key format"), TextTone::WARNING);
+    else
+        settings_labels::show_status(status_, QStringLiteral("Not configured"), TextTone::MUTED);
+}
+
+void SendGridSettingsGroup::test_connection() {
+    const QString key = api_key_edit_->text().trimmed();
+    if (key.isEmpty()) {
+        settings_labels::show_status(test_status_, QStringLiteral("Enter an API key first"), TextTone::WARNING);
+        return;
+    }
+    const QString prefix = QLatin1String(API_KEY_PREFIX);
+    if (!key.startsWith(prefix) || key.size() <= 20) {
+        settings_labels::show_status(test_status_, QStringLiteral("API key should start with '%1'").arg(prefix),
+                                     TextTone::ERROR);
+        return;
+    }
+    settings_labels::show_status(test_status_, QStringLiteral("Testing connection..."), TextTone::INFO);
+    test_status_->repaint();
+
+    try {
+        SendGridClient client(ClientConfig::from(key, endpoints_));
+        const auto [connected, message] = client.test_connection();
+        if (!connected) {
+            settings_labels::show_status(test_status_, QStringLiteral("Connection failed: ") + message,
+                                         TextTone::ERROR);
+            return;
+        }
+        subscription_tracking_ = client.get_subscription_tracking_status().first;
+        click_tracking_ = client.get_click_tracking_status().first;
+        open_tracking_ = client.get_open_tracking_status().first;
+
+        QStringList services;
+        if (*subscription_tracking_)
+            services << QStringLiteral("Subscription Tracking");
+        if (*click_tracking_)
+            services << QStringLiteral("Click Tracking");
+        if (*open_tracking_)
+            services << QStringLiteral("Open Tracking");
+        const QString text = services.isEmpty()
+                                 ? QStringLiteral("✓ Connected | No tracking services enabled")
+                                 : QStringLiteral("✓ Connected | Enabled: ") + services.join(QStringLiteral(", "));
+        settings_labels::show_status(test_status_, text, TextTone::SUCCESS);
+        logger.info(QStringLiteral("SendGrid connection test successful, services: %1")
+                        .arg(QLatin1Char('[') + services.join(QStringLiteral(", ")) + QLatin1Char(']')));
+        emit tracking_states_changed(true);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        settings_labels::show_status(test_status_, QStringLiteral("Error: ") + error, TextTone::ERROR);
+        logger.error(QStringLiteral("SendGrid connection test failed: %1").arg(error));
+        forget_tracking_states();
+        emit tracking_states_changed(false);
+    }
+}
+
+} // namespace brevlon
