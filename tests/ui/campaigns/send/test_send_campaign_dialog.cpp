@@ -281,7 +281,7 @@ class TestSendCampaignDialog : public QObject {
         subscribers(1);
         SendCampaignDialog d(session(), c, sender, std::make_shared<RateLimiter>(100));
         const QList<QPair<QString, QString>> rows = d.confirmation_page()->check_texts();
-        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.size(), 7);
         QCOMPARE(rows.last().first, QStringLiteral("Organization details set"));
         QCOMPARE(rows.last().second, reason);
         QCOMPARE(d.confirmation_page()->send_button()->isEnabled(), reason.isEmpty());
