@@ -135,10 +135,11 @@ class TestReportExporter : public QObject {
         QCOMPARE(rows[3], "");
         QVERIFY(rows.contains("Total Subscribers,4"));
         QVERIFY(rows.contains("Total Campaigns,3"));
-        QCOMPARE(
-            rows.mid(rows.size() - 4),
-            QStringList({"Name,Status,Sent At,Delivered,Open Rate,Click Rate", "Recent,sent,2025-06-01,4,25.00%,0.00%",
-                         "Old,sent,2025-05-01,0,0.00%,0.00%", "Draft,draft,-,0,0.00%,0.00%"}));
+        QCOMPARE(rows.mid(rows.size() - 4),
+                 QStringList({"Name,Status,Sent At,Delivered,Open Rate,Click Rate",
+                              "Recent,sent,2025-06-01,4,25.00%,0.00%", "Old,sent,2025-05-01,0,0.00%,0.00%",
+                              // The CSV writer keeps a leading "-" as text.
+                              "Draft,draft,'-,0,0.00%,0.00%"}));
 
         QCOMPARE(f.exporter.export_to_string(recent),
                  "Campaign Report\r\nCampaign,Recent\r\nDelivered,4\r\nOpen Rate,25.00%\r\nClick Rate,0.00%\r\n");
