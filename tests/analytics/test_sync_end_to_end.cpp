@@ -4,9 +4,10 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/SendWorker.h"
 #include "services/sendgrid/ActivitySyncWorker.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
+#include "services/sending/SendWorker.h"
 #include "support/TestDatabase.h"
 #include "support/TestPeers.h"
 #include "support/TestSettings.h"
@@ -53,7 +54,7 @@ class TestSyncEndToEnd : public QObject {
         session.commit();
 
         SendWorker send(*campaign.id(), recipients,
-                        std::make_shared<EmailSender>(std::make_shared<SendGridClient>(config())),
+                        std::make_shared<SendGridSender>(std::make_shared<SendGridClient>(config())),
                         std::make_shared<RateLimiter>(1000));
         QSignalSpy sent(&send, &SendWorker::finished);
         send.run();

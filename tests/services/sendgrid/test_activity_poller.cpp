@@ -1,5 +1,6 @@
 #include "services/sendgrid/ActivityPoller.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "support/TestPeers.h"
 
 #include <QTest>
@@ -56,7 +57,7 @@ class TestActivityPoller : public QObject {
     // Sends one message from `from` to `to` through the fake; returns its X-Message-Id.
     QString send(const QString& from, const QString& to) const {
         auto client = std::make_shared<SendGridClient>(config());
-        const SendResult sent = EmailSender(client).send(EmailMessage(to, "Hello", "<p>Hi</p>", from, "Test"));
+        const SendResult sent = SendGridSender(client).send(EmailMessage(to, "Hello", "<p>Hi</p>", from, "Test"));
         return sent.message_id;
     }
 

@@ -1,7 +1,8 @@
 #include "analytics/EventAggregator.h"
 #include "database/Database.h"
 #include "services/sendgrid/ActivitySyncWorker.h"
-#include "services/sendgrid/EmailSender.h"
+#include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
 #include "support/AnalyticsSeed.h"
 #include "support/TestDatabase.h"
 #include "support/TestPeers.h"
@@ -41,7 +42,7 @@ struct Fixture {
     qint64 send(qint64 campaign_id, const QString& local_part, const QString& sender) {
         const QString to = test::TestPeers::unique_address(local_part);
         auto client = std::make_shared<SendGridClient>(config());
-        const SendResult sent = EmailSender(client).send(EmailMessage(to, "Hello", "<p>Hi</p>", sender, "Test"));
+        const SendResult sent = SendGridSender(client).send(EmailMessage(to, "Hello", "<p>Hi</p>", sender, "Test"));
         const qint64 subscriber = seed.base().subscriber(to);
         return seed.log(campaign_id, subscriber, "sent", sent.message_id, utc_now());
     }
@@ -136,7 +137,7 @@ class TestActivitySyncWorker : public QObject {
         const Fixture::Run run = f.run("fill");
         QVERIFY(run.result);
         QCOMPARE(run.result->warnings, QStringList{"Big: more than 500 messages, only the newest 500 synced"});
-        QCOMPARE(run.result->events_created, 1); // fillers match no log of ours
+        QCOMPARE(run.result->events_created, 2); // processed and delivered of our message; fillers match no log of ours
     }
 
     void refused_key_or_every_campaign_failing_is_an_error() {
