@@ -6,6 +6,7 @@
 // for campaign 1, ten for each other campaign), unless --keep and FILE
 // exists; then times each operation beside the same work done by the
 // sqlite3 shell or a bare C-API loop, and prints the ratios side by side.
+#include "BenchArgs.h"
 #include "BenchTimer.h"
 #include "analytics/EventAggregator.h"
 #include "analytics/ReportExporter.h"
@@ -248,23 +249,16 @@ int run(const QString& path) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = app.arguments();
     const char* usage = "usage: analytics_bench FILE [--keep]\n"
                         "  Builds FILE (unless --keep and it exists) and times the analytics engine\n"
                         "  beside the sqlite3 shell and a bare C-API loop.\n";
+    if (const std::optional<int> status = bench::check_args(args, usage, {QStringLiteral("--keep")}))
+        return *status;
     QStringList files;
-    for (const QString& arg : args) {
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::printf("%s", usage);
-            return 0;
-        }
-        if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("--keep")) {
-            std::fprintf(stderr, "unknown option %s\n%s", qPrintable(arg), usage);
-            return 2;
-        }
+    for (const QString& arg : args.mid(1))
         if (!arg.startsWith(QLatin1Char('-')))
             files << arg;
-    }
     if (files.size() != 1) {
         std::fprintf(stderr, "%s", usage);
         return 2;
