@@ -114,6 +114,9 @@ TestPeers TestPeers::from_env() {
 
     peers.api_port = env.port("BREVLON_API_PORT");
     peers.api_base_url = env.text("BREVLON_API_BASE_URL");
+    peers.api_tls_base_url = env.text("BREVLON_API_TLS_BASE_URL");
+    peers.api_wrong_host_base_url = env.text("BREVLON_API_WRONG_HOST_BASE_URL");
+    peers.api_redirect_port = env.port("BREVLON_API_REDIRECT_PORT");
     peers.api_key = env.text("BREVLON_API_KEY");
     peers.api_spool = env.path("BREVLON_API_SPOOL");
     peers.api_request_log = env.path("BREVLON_API_REQUEST_LOG");

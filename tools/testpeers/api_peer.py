@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Local fake of the mail provider's v3 HTTP API for the test suite.
 
-Plain HTTP on 127.0.0.1. Checks the Bearer key and the shape of mail-send
+HTTP on 127.0.0.1, plus HTTPS listeners (one with a certificate of the test
+CA, one with a certificate for another host name) and a second plain port
+that redirects are sent to. Checks the Bearer key and the shape of mail-send
 bodies, spools every accepted mail send, and reports the accepted messages
 back through the message-activity endpoint. Error answers are chosen per
 request by the key or by the recipient address (see README.md).
@@ -14,6 +16,7 @@ import json
 import os
 import re
 import signal
+import ssl
 import threading
 import time
 import urllib.parse
@@ -25,18 +28,23 @@ import peerutil
 # "<test key>.<switch>".
 ERROR_SWITCHES = ("http400json", "http400text", "http400auth", "http401", "http403",
                   "http429", "http500", "http200", "noid", "stall", "badjson")
-KEY_ONLY_SWITCHES = ("trackingon", "trackingoff", "trackingnoflag", "badmessages")
+KEY_ONLY_SWITCHES = ("trackingon", "trackingoff", "trackingnoflag", "badmessages",
+                     "listshape", "fill", "redirect")
 
 # Recipient local parts that decide what the activity endpoint reports for
 # an accepted message; anything else is reported as delivered.
 ACTIVITY_EVENTS = {
     "processing": ["processed"],
+    "advancing": ["processed", "delivered", "open", "click"],
     "delivered": ["processed", "delivered"],
     "open": ["processed", "delivered", "open"],
     "click": ["processed", "delivered", "open", "click"],
     "bounce": ["processed", "bounce"],
     "not_delivered": ["processed", "dropped"],
 }
+# The documented list answer: a status and counts, no events.
+LIST_STATUS = {"processing": "processed", "bounce": "not_delivered",
+               "not_delivered": "not_delivered"}
 # Longest first, so "not_delivered" is not read as something shorter.
 ACTIVITY_SWITCHES = tuple(sorted(ACTIVITY_EVENTS, key=len, reverse=True))
 
@@ -73,7 +81,9 @@ class Store:
             for sub_name, value in personalization.get("substitutions", {}).items():
                 subject = subject.replace(sub_name, value)
             for to in personalization["to"]:
-                activity.append(self._activity(message_id, body["from"]["email"],
+                # Like the real API: the send's id plus a per-recipient suffix.
+                reported_id = "%s.filterdrecv-%d-%d" % (message_id, os.getpid(), len(activity))
+                activity.append(self._activity(reported_id, body["from"]["email"],
                                                to["email"], subject, now))
         with self.lock:
             self.messages.extend(activity)
@@ -112,7 +122,41 @@ class Store:
             found = [m for m in reversed(self.messages)
                      if all(m[k] == v for k, v in filters.items())
                      and since <= m["last_event_time"][:10] <= until]
-        return found[:limit]
+            found = found[:limit]
+            # An "advancing" message shows one more of its events at every poll.
+            shown = []
+            for m in found:
+                if m["status"] == "advancing":
+                    m["polls"] = m.get("polls", 0) + 1
+                    events = m["events"][:m["polls"]]
+                    m = dict(m, events=events, status=_status_of(events),
+                             opens_count=sum(e["event_name"] == "open" for e in events),
+                             clicks_count=sum(e["event_name"] == "click" for e in events),
+                             last_event_time=events[-1]["processed"][:19] + "Z")
+                    m.pop("polls")
+                shown.append(m)
+        return shown
+
+
+def _status_of(events):
+    last = events[-1]["event_name"]
+    return {"processed": "processing", "dropped": "not_delivered"}.get(last, last)
+
+
+def list_shape(message):
+    """The documented list form of a message: no events, counts only."""
+    shaped = {k: v for k, v in message.items() if k != "events"}
+    shaped["status"] = LIST_STATUS.get(message["status"], "delivered")
+    return shaped
+
+
+def fillers(sender, count):
+    """Messages of other recipients of the same sender, up to the limit."""
+    now = peerutil.utc_iso()
+    return [{"msg_id": "filler%06d.filterdrecv-0-0" % i, "from_email": sender or "filler@example.org",
+             "to_email": "filler%d@example.org" % i, "subject": "filler", "status": "delivered",
+             "opens_count": 0, "clicks_count": 0, "last_event_time": now[:19] + "Z", "events": []}
+            for i in range(count)]
 
 
 def mail_send_errors(body):
@@ -217,6 +261,7 @@ class Handler(BaseHTTPRequestHandler):
     store = None
     key = None
     requests_log = None
+    redirect_port = None
 
     def log_message(self, fmt, *args):
         pass
@@ -260,6 +305,7 @@ class Handler(BaseHTTPRequestHandler):
             "path": url.path,
             "query": urllib.parse.parse_qs(url.query, keep_blank_values=True),
             "auth": self._auth_state,
+            "port": self.server.server_address[1],
             "content_type": self.headers.get("Content-Type"),
             "status": status,
         })
@@ -354,6 +400,10 @@ class Handler(BaseHTTPRequestHandler):
             return self._error_switch("http401")
         if self._error_switch(switch):
             return
+        if switch == "redirect" and self.server.server_address[1] != self.redirect_port:
+            # To another origin: a client must not carry the key along.
+            return self._send(307, error_body("moved"), headers={
+                "Location": "http://127.0.0.1:%d%s" % (self.redirect_port, self.path)})
         path = url.path.rstrip("/")
         if path == "/v3/user/profile":
             return self._send(200, {"first_name": "Test", "last_name": "Peer",
@@ -394,6 +444,10 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError as e:
             return self._send(400, error_body(str(e), "query"))
         found = self.store.find(filters, since, until, limit)
+        if switch == "listshape":
+            found = [list_shape(m) for m in found]
+        if switch == "fill":
+            found += fillers(filters.get("from_email"), limit - len(found))
         if switch == "badmessages":
             found = ["not a message", 42] + found
         self._send(200, {"messages": found})
@@ -405,22 +459,42 @@ def main():
     parser.add_argument("--requests-log", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--ready", required=True)
+    parser.add_argument("--certs", help="folder of make_certs.sh; adds the HTTPS listeners")
     parser.add_argument("--parent-pid", type=int, default=0)
     args = parser.parse_args()
 
     Handler.store = Store(args.spool)
     Handler.key = args.key
     Handler.requests_log = peerutil.JsonLog(args.requests_log)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+
+    def listen(cert=None):
+        server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        server.daemon_threads = True
+        if cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(args.certs, cert + ".pem"),
+                                    os.path.join(args.certs, cert + ".key"))
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+        return server
+
+    server = listen()
+    servers = {"http": server, "redirect_target": listen()}
+    if args.certs:
+        servers["https"] = listen("server")
+        servers["wrong_host"] = listen("wrong-host")
+    Handler.redirect_port = servers["redirect_target"].server_address[1]
 
     def stop(*_):
-        threading.Thread(target=server.shutdown, daemon=True).start()
+        for each in servers.values():
+            threading.Thread(target=each.shutdown, daemon=True).start()
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     peerutil.exit_with_parent(args.parent_pid)
-    peerutil.write_json(args.ready, {"http": server.server_address[1]})
+    for each in servers.values():
+        if each is not server:
+            threading.Thread(target=each.serve_forever, daemon=True).start()
+    peerutil.write_json(args.ready, {name: each.server_address[1] for name, each in servers.items()})
     server.serve_forever()
 
 

@@ -102,7 +102,7 @@ def start(directory, parent_pid):
             "--user", SMTP_USER, "--password", SMTP_PASSWORD,
             "--ready", ready_file("smtp")] + parent, pids),
         "api": _spawn(directory, "api", [
-            PYTHON, "api_peer.py", "--spool", api_spool,
+            PYTHON, "api_peer.py", "--spool", api_spool, "--certs", certs,
             "--requests-log", os.path.join(directory, "api", "requests.jsonl"),
             "--key", API_KEY, "--ready", ready_file("api")] + parent, pids),
         "imap": _spawn(directory, "imap", [
@@ -147,6 +147,9 @@ def write_env(directory, certs, ready):
         "BREVLON_API_PORT": api["http"],
         "BREVLON_API_BASE_URL": "http://127.0.0.1:%d/v3" % api["http"],
         "BREVLON_API_KEY": API_KEY,
+        "BREVLON_API_TLS_BASE_URL": "https://127.0.0.1:%d/v3" % api["https"],
+        "BREVLON_API_WRONG_HOST_BASE_URL": "https://127.0.0.1:%d/v3" % api["wrong_host"],
+        "BREVLON_API_REDIRECT_PORT": api["redirect_target"],
         "BREVLON_API_SPOOL": os.path.join(directory, "api", "spool"),
         "BREVLON_API_REQUEST_LOG": os.path.join(directory, "api", "requests.jsonl"),
         "BREVLON_IMAP_TLS_PORT": imap["tls"],

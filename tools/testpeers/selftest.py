@@ -250,7 +250,9 @@ class Api(unittest.TestCase):
             {"limit": 1000, "query": query}))
         self.assertEqual(status, 200)
         messages = json.loads(text)["messages"]
-        self.assertEqual({m["msg_id"]: m["status"] for m in messages}, ids)
+        # Reported ids are the send's id followed by a per-recipient suffix.
+        self.assertEqual({m["msg_id"].split(".")[0]: m["status"] for m in messages}, ids)
+        self.assertTrue(all("." in m["msg_id"] for m in messages))
         opened = [m for m in messages if m["status"] == "open"][0]
         self.assertEqual([e["event_name"] for e in opened["events"]],
                          ["processed", "delivered", "open"])

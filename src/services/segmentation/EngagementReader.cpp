@@ -22,9 +22,12 @@ QString delivery_sql(const EngagementNeeds& needs, bool grouped) {
     return sql;
 }
 
+// Simulated events (ids "sim_…") are left out: they are nobody's engagement.
 QString event_sql(const EngagementNeeds& needs, bool grouped) {
     return QStringLiteral("SELECT %1event_type, COUNT(*), %2 FROM email_events %3"
-                          "WHERE %4 AND event_type IN ('open', 'click') GROUP BY %5event_type ORDER BY %5event_type")
+                          "WHERE %4 AND event_type IN ('open', 'click') "
+                          "AND (sg_event_id IS NULL OR sg_event_id NOT LIKE 'sim\\_%' ESCAPE '\\') GROUP BY "
+                          "%5event_type ORDER BY %5event_type")
         .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
              needs.event_dates ? QStringLiteral("MAX(event_timestamp)") : QStringLiteral("NULL"),
              grouped && needs.event_dates ? QStringLiteral("NOT INDEXED ") : QString(),

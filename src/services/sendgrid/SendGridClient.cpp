@@ -91,6 +91,8 @@ HttpResponse SendGridClient::request(const QByteArray& verb, const QString& path
     QNetworkRequest request{QUrl(config_.base_url + path)};
     request.setRawHeader("Authorization", "Bearer " + config_.api_key.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
+    // The key must never reach another origin through a redirect.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (!config_.ca_file.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(QSslCertificate::fromPath(config_.ca_file));

@@ -3,6 +3,8 @@
 #include "services/CredentialStore.h"
 #include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
+#include "services/events/EventSyncService.h"
+#include "services/sendgrid/ActivityPoller.h"
 #include "utils/Logger.h"
 
 namespace brevlon {
@@ -32,6 +34,23 @@ std::optional<QString> SendGridProvider::get_api_key() const {
 
 ClientConfig SendGridProvider::client_config(const QString& api_key) const {
     return ClientConfig::from(api_key, overrides_);
+}
+
+std::unique_ptr<ActivityPoller> SendGridProvider::create_activity_poller() {
+    if (!is_configured()) {
+        logger.warning(QStringLiteral("Cannot create ActivityPoller - SendGrid not configured"));
+        return nullptr;
+    }
+    const std::shared_ptr<SendGridServices> services = get_services();
+    if (!services) {
+        logger.warning(QStringLiteral("Cannot create ActivityPoller - SendGrid not configured"));
+        return nullptr;
+    }
+    return std::make_unique<ActivityPoller>(*services->client);
+}
+
+std::unique_ptr<EventSyncService> SendGridProvider::create_event_sync_service(Session& session) {
+    return std::make_unique<EventSyncService>(session);
 }
 
 std::shared_ptr<SendGridServices> SendGridProvider::get_services(bool force_refresh) {

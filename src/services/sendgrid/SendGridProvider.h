@@ -13,7 +13,10 @@
 
 namespace brevlon {
 
+class ActivityPoller;
 class CredentialStore;
+class EventSyncService;
+class Session;
 class SettingsManager;
 
 // Always builds the Web API services, whatever provider the user chose; for
@@ -28,6 +31,9 @@ class SendGridProvider {
     // Null when no API key is stored.
     std::shared_ptr<SendGridServices> get_services(bool force_refresh = false);
     std::pair<bool, QString> test_connection();
+    // Over the configured client; null, with a warning, when there is no key.
+    std::unique_ptr<ActivityPoller> create_activity_poller();
+    static std::unique_ptr<EventSyncService> create_event_sync_service(Session& session);
     QMap<QString, int> get_rate_limit_status();
     // Stores the new limit and applies it to the current rate limiter.
     // Throws std::invalid_argument below 1.

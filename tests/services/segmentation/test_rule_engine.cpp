@@ -59,6 +59,9 @@ class TestRuleEngine : public QObject {
         f.event(engaged_, "click", last_click_);
         f.event(engaged_, "delivered", now_.addDays(-1));
         f.event(std::nullopt, "open", now_.addDays(-1));
+        // A simulated open is not the subscriber's engagement.
+        f.event(engaged_, "open", now_.addDays(-1));
+        s.execute("UPDATE email_events SET sg_event_id = 'sim_0123456789abcdef' WHERE id = last_insert_rowid()");
         f.delivery(other_, now_.addDays(-200));
         f.event(other_, "click", now_.addDays(-2));
         s.commit();
