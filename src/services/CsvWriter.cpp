@@ -18,15 +18,18 @@ QString CsvWriter::neutralise_formula(const QString& cell) {
     }
 }
 
-QString CsvWriter::field(const QString& cell) {
-    const QString safe = neutralise_formula(cell);
-    const bool quote = safe.contains(QLatin1Char(',')) || safe.contains(QLatin1Char('"')) ||
-                       safe.contains(QLatin1Char('\n')) || safe.contains(QLatin1Char('\r'));
+QString CsvWriter::quoted(const QString& cell, QChar delimiter) {
+    const bool quote = cell.contains(delimiter) || cell.contains(QLatin1Char('"')) ||
+                       cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
     if (!quote)
-        return safe;
-    QString quoted = safe;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+        return cell;
+    QString inner = cell;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString CsvWriter::field(const QString& cell) {
+    return quoted(neutralise_formula(cell), QLatin1Char(','));
 }
 
 void CsvWriter::add_row(const QStringList& cells) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,8 @@ class CsvWriter {
     const QByteArray& data() const { return data_; }
 
     static QString field(const QString& cell);
+    // Minimal quoting for any delimiter, without the formula guard.
+    static QString quoted(const QString& cell, QChar delimiter);
     static QString neutralise_formula(const QString& cell);
 
   private:

@@ -37,7 +37,8 @@ class SubscriberRepository;
 //
 // The class is split by concern: MainWindow.cpp (construction, status bar,
 // close), MainWindowPages.cpp (the views), MainWindowMenus.cpp (menus and
-// actions), MainWindowSubscriberHandlers.cpp (subscriber and tag commands).
+// actions), MainWindowSubscriberHandlers.cpp (subscriber and tag commands),
+// MainWindowImportExportHandlers.cpp (CSV import and export, unsubscribe requests).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -65,6 +66,11 @@ class MainWindow : public QMainWindow {
     // Asks for the tags or a confirmation, then runs the action (MainWindowBulkHandlers.cpp).
     void bulk_operation(const BulkOperationRequest& request);
     void show_about();
+
+    // Import, export and unsubscribe commands (MainWindowImportExportHandlers.cpp).
+    void import_subscribers(const QString& initial_file = QString());
+    void export_subscribers();
+    void process_unsubscribes();
 
     // Campaign commands (MainWindowCampaignHandlers.cpp).
     void new_campaign();

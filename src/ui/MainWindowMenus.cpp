@@ -34,6 +34,8 @@ void MainWindow::build_menus() {
     a.export_subscribers =
         add_action(file, QStringLiteral("&Export Subscribers..."), QKeySequence(QStringLiteral("Ctrl+E")),
                    QStringLiteral("Export subscribers to CSV file"));
+    connect(a.import_subscribers, &QAction::triggered, this, [this] { import_subscribers(); });
+    connect(a.export_subscribers, &QAction::triggered, this, &MainWindow::export_subscribers);
     file->addSeparator();
     a.exit = add_action(file, QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q")),
                         QStringLiteral("Exit the application"));
@@ -66,6 +68,7 @@ void MainWindow::build_menus() {
     a.process_unsubscribes =
         add_action(tools, QStringLiteral("Process &Unsubscribe Requests..."), QKeySequence(),
                    QStringLiteral("Process email-based unsubscribe requests and update consent status"));
+    connect(a.process_unsubscribes, &QAction::triggered, this, &MainWindow::process_unsubscribes);
     tools->addSeparator();
     a.manage_tags =
         add_action(tools, QStringLiteral("Manage &Tags..."), QKeySequence(), QStringLiteral("Manage subscriber tags"));
@@ -91,10 +94,8 @@ void MainWindow::build_menus() {
     a.about = add_action(help, QStringLiteral("&About"), QKeySequence(), QStringLiteral("About Non-Profit Brevlon"));
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about);
 
-    // Not offered yet: CSV import and export, unsubscribe
-    // processing, the getting-started wizard, the user guide and release notes.
-    for (QAction* pending : {a.import_subscribers, a.export_subscribers, a.process_unsubscribes,
-                             a.getting_started, a.user_guide, a.faq, a.troubleshooting, a.whats_new})
+    // Not offered yet: the getting-started wizard, the user guide and release notes.
+    for (QAction* pending : {a.getting_started, a.user_guide, a.faq, a.troubleshooting, a.whats_new})
         pending->setEnabled(false);
 }
 

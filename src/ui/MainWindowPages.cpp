@@ -39,8 +39,8 @@ QWidget* MainWindow::create_subscriber_page() {
     connect(subscriber_view_, &SubscriberListView::add_requested, this, &MainWindow::add_subscriber);
     connect(subscriber_view_, &SubscriberListView::edit_requested, this, &MainWindow::edit_subscriber);
     connect(subscriber_view_, &SubscriberListView::delete_requested, this, &MainWindow::delete_subscribers);
-    // Export arrives with the CSV export dialog.
-    subscriber_view_->set_export_available(false);
+    connect(subscriber_view_, &SubscriberListView::export_requested, this, &MainWindow::export_subscribers);
+    subscriber_view_->set_export_available(true);
     return subscriber_page_;
 }
 

@@ -129,7 +129,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_SEGMENTS), window_->segment_view());
         QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(MainWindow::VIEW_ANALYTICS)));
         QVERIFY(qobject_cast<SettingsView*>(window_->views()->widget(MainWindow::VIEW_SETTINGS)));
-        QVERIFY(!window_->subscriber_view()->export_button()->isEnabled());
+        QVERIFY(window_->subscriber_view()->export_button()->isEnabled());
 
         nav->list()->setCurrentRow(MainWindow::VIEW_ANALYTICS);
         QCOMPARE(window_->current_view(), MainWindow::VIEW_ANALYTICS);
@@ -151,8 +151,8 @@ class TestMainWindow : public QObject {
         const auto row = [](const char* m, const char* t, const char* s, const char* tip, bool on) {
             QTest::newRow(t) << m << t << s << tip << on;
         };
-        row("&File", "&Import Subscribers...", "Ctrl+I", "Import subscribers from CSV file", false);
-        row("&File", "&Export Subscribers...", "Ctrl+E", "Export subscribers to CSV file", false);
+        row("&File", "&Import Subscribers...", "Ctrl+I", "Import subscribers from CSV file", true);
+        row("&File", "&Export Subscribers...", "Ctrl+E", "Export subscribers to CSV file", true);
         row("&File", "E&xit", "Ctrl+Q", "Exit the application", true);
         row("&Edit", "&Add Subscriber...", "Ctrl+N", "Add a new subscriber", true);
         row("&View", "&Subscribers", "Ctrl+1", "", true);
@@ -162,7 +162,7 @@ class TestMainWindow : public QObject {
         row("&View", "S&ettings", "Ctrl+,", "", true);
         row("&Campaign", "&New Campaign...", "Ctrl+Shift+N", "Create a new email campaign", true);
         row("&Tools", "Process &Unsubscribe Requests...", "",
-            "Process email-based unsubscribe requests and update consent status", false);
+            "Process email-based unsubscribe requests and update consent status", true);
         row("&Tools", "Manage &Tags...", "", "Manage subscriber tags", true);
         row("&Help", "&Getting Started Wizard...", "", "Run the Getting Started wizard", false);
         row("&Help", "&User Guide", "F1", "Open the User Guide", false);
@@ -504,6 +504,21 @@ class TestMainWindow : public QObject {
         QVERIFY(about.contains("<p>Version 1.0.0</p>"));
         QVERIFY(about.contains("A free, privacy-first email marketing tool for nonprofits."));
         QVERIFY(about.contains("All subscriber data is stored locally on your computer."));
+    }
+
+    void import_export_and_unsubscribe_entries_open_their_dialogs() {
+        open_window();
+        test::ModalScript script;
+        for (const char* expected : {"brevlon::CSVImportWizard", "brevlon::CSVExportDialog", "brevlon::CSVExportDialog",
+                                     "brevlon::ProcessUnsubscribesDialog"})
+            script.then([expected](QWidget* w) {
+                QCOMPARE(QString(w->metaObject()->className()), QString(expected));
+                qobject_cast<QDialog*>(w)->reject();
+            });
+        window_->actions().import_subscribers->trigger();
+        window_->actions().export_subscribers->trigger();
+        window_->subscriber_view()->export_button()->click();
+        window_->actions().process_unsubscribes->trigger();
     }
 
     void close_saves_geometry_and_closes_the_session() {

@@ -6,11 +6,36 @@ breaks inside an address, base64 bodies, legacy charsets and invalid UTF-8
 must reach the client exactly as a real mail server would hand them over.
 """
 
+import email
 import os
+import re
+
+_ADDRESS = re.compile(r"[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}")
+
+
+def _plain_scan(raw):
+    """What a scan by the plain rule collects: the raw From header and the
+    text/plain parts (any part of a single-part mail), decoded."""
+    message = email.message_from_bytes(raw)
+    texts = [message.get("From", "")]
+    parts = ([p for p in message.walk() if p.get_content_type() == "text/plain"]
+             if message.is_multipart() else [message])
+    for part in parts:
+        payload = part.get_payload(decode=True) or b""
+        try:
+            texts.append(payload.decode(part.get_content_charset() or "utf-8", "ignore"))
+        except LookupError:
+            texts.append(payload.decode("utf-8", "ignore"))
+    return list(dict.fromkeys(a.lower() for a in _ADDRESS.findall("\n".join(texts))))
 
 SEEDED_FOLDER = "Unsubscribe Requests"
 NO_ADDRESS_FOLDER = "No Address"
 NO_MATCH_FOLDER = "Archive"
+HOSTILE_FOLDER = "Hostile Requests"
+BULK_FOLDER = "Bulk Requests"
+BULK_COUNT = 10000
+# The organisation's own addresses in the hostile folder's mail.
+OWN_ADDRESSES = ["lists@example.org", "noreply@example.org"]
 SEARCH_SUBJECT = "Unsubscribe Request"
 
 
@@ -153,11 +178,92 @@ def _no_match():
     ]
 
 
+def _nested(levels):
+    """A request whose text/plain part sits inside `levels` multiparts."""
+    head = b""
+    tail = b""
+    for level in range(1, levels):
+        head += b"--n%d\nContent-Type: multipart/mixed; boundary=\"n%d\"\n\n" % (level, level + 1)
+        tail = b"--n%d--\n" % level + tail
+    head += b"--n%d\nContent-Type: text/plain\n\nPlease unsubscribe deep.inner@example.org\n" % levels
+    tail = b"--n%d--\n" % levels + tail
+    return _msg([("From", "Deep <deep@example.org>"), ("Subject", "Unsubscribe Request"),
+                 ("Date", "Wed, 3 Dec 2025 09:00:00 +0000"), ("MIME-Version", "1.0"),
+                 ("Content-Type", 'multipart/mixed; boundary="n1"')], head + tail)
+
+
+def _hostile():
+    """Requests a scan must not take at face value; HOSTILE_EXPECTED says
+    what is applied, what needs confirmation and what is skipped."""
+    return [(raw, matches, _plain_scan(raw) if matches else [])
+            for raw, matches in _hostile_messages()]
+
+
+def _hostile_messages():
+    big = b"QUFB" * (2 * 1024 * 1024 // 4)
+    return [
+        # The display name holds another address: only the real one counts.
+        (_plain('"boss@example.org" <mallory@example.net>', "Unsubscribe Request",
+                b"Please remove me.\n"), True),
+        # A mail naming 200 addresses: nothing without confirmation.
+        (_plain("Bulk Sender <spammer@example.net>", "Unsubscribe Request",
+                b"".join(b"victim%03d@example.com\n" % i for i in range(1, 201))), True),
+        # The organisation's own mailbox is never unsubscribed.
+        (_plain("Brevlon Mailbox <lists@example.org>", "Unsubscribe Request",
+                b"Test: unsubscribe lists@example.org and noreply@example.org\n"), True),
+        (_nested(100), True),
+        (_multipart("Big <big@example.org>", "Unsubscribe Request", "mixed", "big-1", [
+            ([("Content-Type", "text/plain")], b"Unsubscribe big@example.org\n"),
+            ([("Content-Type", "application/octet-stream"),
+              ("Content-Transfer-Encoding", "base64")], big),
+        ]), True),
+        # An unknown character set: read as UTF-8, the addresses survive.
+        (_plain("Ursula <ursula@example.org>", "Unsubscribe Request",
+                b"Bitte ursula.alt@example.org austragen \xe2\x80\x93 danke\n", charset="x-klingon-7",
+                encoding="8bit"), True),
+        # Forwarded by the organisation's own staff: the person named needs confirmation.
+        (_plain("Staff <lists@example.org>", "Fwd: Unsubscribe Request",
+                b"---------- Forwarded message ---------\nFrom: Gina <gina@example.com>\n"
+                b"Please unsubscribe gina@example.com\n"), True),
+        # An old request: whoever consented again since stays subscribed.
+        (_msg([("From", "Olga <olga@example.org>"), ("Subject", "Unsubscribe Request"),
+               ("Date", "Wed, 1 Jan 2020 08:00:00 +0000"), ("Message-ID", "<old-1@example.org>")],
+              b"Unsubscribe olga@example.org\n"), True),
+        # The one-click header's mailto form.
+        (_msg([("From", "Pat <pat@example.org>"), ("Subject", "Unsubscribe"),
+               ("Date", "Thu, 4 Dec 2025 12:00:00 +0000"), ("Message-ID", "<oneclick-1@example.org>")],
+              b"Token:0123456789abcdef\n"), False),
+        # Not a request, though the search for "Unsubscribe" finds it.
+        (_plain("Tips <tips@example.org>", "Unsubscribe tips for newsletters",
+                b"Write to tips.desk@example.org\n"), False),
+    ]
+
+
+HOSTILE_EXPECTED = {
+    "applied": ["mallory@example.net", "ursula@example.org", "olga@example.org", "pat@example.org"],
+    "needs_confirmation": ["spammer@example.net"] + ["victim%03d@example.com" % i for i in range(1, 201)]
+    + ["ursula.alt@example.org", "gina@example.com"],
+    "skipped_senders": ["deep@example.org", "big@example.org"],
+    "request_count": 9,
+}
+
+
+def _bulk():
+    return [(_msg([("From", "Member %d <member%05d@example.org>" % (i, i)),
+                   ("Subject", "Unsubscribe Request"),
+                   ("Date", "Fri, 5 Dec 2025 10:00:00 +0000"),
+                   ("Message-ID", "<bulk-%d@example.org>" % i)],
+                  b"Please unsubscribe member%05d@example.org\n" % i),
+             True, ["member%05d@example.org" % i]) for i in range(1, BULK_COUNT + 1)]
+
+
 FOLDERS = {
     "INBOX": _inbox,
     SEEDED_FOLDER: _seeded_folder,
     NO_ADDRESS_FOLDER: _no_address,
     NO_MATCH_FOLDER: _no_match,
+    HOSTILE_FOLDER: _hostile,
+    BULK_FOLDER: _bulk,
 }
 
 
@@ -192,6 +298,9 @@ def write_maildir(root):
             "addresses": _unique(e["addresses"] for e in matching),
             "messages": entries,
         }
+    manifest["root"] = root
+    manifest["own_addresses"] = OWN_ADDRESSES
+    manifest["folders"][HOSTILE_FOLDER]["expected"] = HOSTILE_EXPECTED
     with open(os.path.join(root, "subscriptions"), "w") as f:
         f.write("".join(name + "\n" for name in FOLDERS if name != "INBOX"))
     return manifest

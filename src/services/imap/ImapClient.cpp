@@ -4,8 +4,11 @@
 #include "services/imap/MailCertificateTrust.h"
 #include "services/smtp/MailLibraries.h"
 
+#include <vmime/net/imap/IMAPCommand.hpp>
 #include <vmime/net/imap/IMAPConnection.hpp>
+#include <vmime/net/imap/IMAPParser.hpp>
 #include <vmime/net/imap/IMAPStore.hpp>
+#include <vmime/net/imap/IMAPUtils.hpp>
 #include <vmime/utility/url.hpp>
 
 namespace brevlon {
@@ -67,6 +70,52 @@ std::size_t ImapClient::open_folder_read_only(const QString& name) {
     folder_ = store_->getFolder(folder_path(name));
     folder_->open(vmime::net::folder::MODE_READ_ONLY, true);
     return folder_->getMessageCount();
+}
+
+void ImapClient::restart_deadline() {
+    deadline_->deadline = QDeadlineTimer(std::chrono::seconds(std::max(1, config_.timeout_seconds)));
+}
+
+namespace {
+
+using vmime::net::imap::IMAPParser;
+
+// Reads the answer to the command just sent; a refusal throws.
+std::unique_ptr<IMAPParser::response> answer(vmime::net::imap::IMAPConnection& connection, const char* command) {
+    std::unique_ptr<IMAPParser::response> response(connection.readResponse());
+    if (response->isBad() ||
+        response->response_done()->response_tagged()->resp_cond_state()->status() != IMAPParser::resp_cond_state::OK)
+        throw vmime::exceptions::command_error(command, response->getErrorLog(), "bad response");
+    return response;
+}
+
+} // namespace
+
+std::vector<std::size_t> ImapClient::search(const std::vector<std::string>& keys) {
+    using namespace vmime::net::imap;
+    auto imap = vmime::dynamicCast<IMAPStore>(store_);
+    auto connection = imap ? imap->getConnection() : nullptr;
+    if (!connection || !folder_)
+        throw vmime::exceptions::illegal_state("No folder open");
+    // The library reads an open folder over a connection of its own and has
+    // no search; the store's connection examines the same folder (read-only,
+    // so no flag changes) and searches there. Message numbers are the same.
+    // The command quotes the name itself.
+    const std::string mailbox = IMAPUtils::pathToString(connection->hierarchySeparator(), folder_->getFullPath());
+    connection->sendCommand(IMAPCommand::SELECT(true, mailbox, {}));
+    answer(*connection, "EXAMINE");
+    restart_deadline();
+    connection->sendCommand(IMAPCommand::SEARCH(keys, nullptr));
+    const std::unique_ptr<IMAPParser::response> response = answer(*connection, "SEARCH");
+    std::vector<std::size_t> numbers;
+    for (const IMAPParser::continue_req_or_response_data* item : response->continue_req_or_response_data()) {
+        const IMAPParser::response_data* data = item->response_data();
+        if (!data || !data->mailbox_data() || data->mailbox_data()->type() != IMAPParser::mailbox_data::SEARCH)
+            continue;
+        for (const IMAPParser::nz_number* number : data->mailbox_data()->search_nz_number_list())
+            numbers.push_back(number->value());
+    }
+    return numbers;
 }
 
 void ImapClient::logout() noexcept {

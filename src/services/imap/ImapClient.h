@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 #include <vmime/net/folder.hpp>
 #include <vmime/net/session.hpp>
 #include <vmime/net/store.hpp>
@@ -34,6 +36,13 @@ class ImapClient {
     // server's separator) read-only and returns how many messages it holds.
     // The server refusing the folder throws vmime::exceptions::command_error.
     std::size_t open_folder_read_only(const QString& name);
+    // Message numbers in the open folder that the search keys select
+    // (IMAP SEARCH syntax, e.g. {"SUBJECT", "\"text\""}). A refusal throws
+    // vmime::exceptions::command_error.
+    std::vector<std::size_t> search(const std::vector<std::string>& keys);
+    // Gives the next exchange a full time-out of its own; without it the
+    // time-out covers the whole connection.
+    void restart_deadline();
     // The folder opened last, or null.
     vmime::shared_ptr<vmime::net::folder> folder() const { return folder_; }
     // Closes the folder and logs out; never throws.

@@ -1,6 +1,7 @@
 #include "services/imap/ImapConnectionTester.h"
 
 #include "services/imap/ImapClient.h"
+#include "services/imap/ImapErrorText.h"
 #include "utils/Logger.h"
 
 #include <QRegularExpression>
@@ -21,40 +22,6 @@ ImapTestResult result(Kind kind, const QString& message, int count = 0) {
     return ImapTestResult{kind, message, count};
 }
 
-// "a003 NO [AUTHENTICATIONFAILED] Authentication failed." -> the part after
-// the tag and the status word.
-QString without_tag(const QString& response) {
-    static const QRegularExpression tagged(QStringLiteral("^\\S+\\s+(?:OK|NO|BAD|BYE|PREAUTH)\\s+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString text = response.trimmed();
-    text.remove(tagged);
-    return text;
-}
-
-// The server's own words when it gave any, else the library's.
-QString reason(const vmime::exception& e) {
-    QString text;
-    if (const auto* command = dynamic_cast<const vmime::exceptions::command_error*>(&e))
-        text = QString::fromStdString(command->response());
-    else if (const auto* login = dynamic_cast<const vmime::exceptions::authentication_error*>(&e))
-        text = QString::fromStdString(login->response());
-    else if (const auto* answer = dynamic_cast<const vmime::exceptions::invalid_response*>(&e))
-        text = QString::fromStdString(answer->response());
-    else if (const auto* greeting = dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e))
-        text = QString::fromStdString(greeting->response());
-    text = without_tag(text);
-    if (text.isEmpty())
-        text = QString::fromUtf8(e.what());
-    if (const vmime::exception* inner = e.other()) {
-        const QString detail = QString::fromUtf8(inner->what());
-        if (!detail.isEmpty() && !text.contains(detail))
-            text += QStringLiteral(": ") + detail;
-    }
-    if (text.contains(QLatin1String("ENOTCONN")))
-        return QStringLiteral("the server closed the connection");
-    return text.simplified();
-}
-
 // The mail library reports every failed connect as a time-out; a plain
 // connection attempt tells what really happened (refused, unknown host).
 QString connect_failure(const ImapServerConfig& config, const QString& library_text) {
@@ -65,13 +32,6 @@ QString connect_failure(const ImapServerConfig& config, const QString& library_t
         return library_text;
     }
     return probe.errorString();
-}
-
-bool is_protocol_error(const vmime::exception& e) {
-    return dynamic_cast<const vmime::exceptions::authentication_error*>(&e) ||
-           dynamic_cast<const vmime::exceptions::command_error*>(&e) ||
-           dynamic_cast<const vmime::exceptions::invalid_response*>(&e) ||
-           dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e);
 }
 
 ImapTestResult timed_out(const ImapServerConfig& config) {
@@ -92,6 +52,9 @@ ImapTestResult failure(const ImapClient& client, const QString& text, bool proto
     logger.warning(QStringLiteral("IMAP connection failed: %1").arg(text));
     return result(Kind::CONNECTION_FAILED, QStringLiteral("Connection failed: ") + text);
 }
+
+using ImapErrorText::is_protocol_error;
+using ImapErrorText::reason;
 
 } // namespace
 

@@ -1,0 +1,37 @@
+#include "repositories/SubscriberExportQuery.h"
+
+#include "database/Session.h"
+#include "repositories/SubscriberRepository.h"
+
+namespace brevlon {
+
+QString SubscriberExportQuery::where(Which which) {
+    switch (which) {
+    case Which::CONSENTED:
+        return QStringLiteral(" WHERE ") + SubscriberRepository::CONSENTED_WHERE;
+    case Which::UNCONSENTED:
+        return QStringLiteral(" WHERE NOT (") + SubscriberRepository::CONSENTED_WHERE + QStringLiteral(")");
+    case Which::ALL:
+        break;
+    }
+    return QString();
+}
+
+qint64 SubscriberExportQuery::count(Which which) {
+    return session_.scalar(QStringLiteral("SELECT COUNT(*) FROM subscribers") + where(which)).toLongLong();
+}
+
+void SubscriberExportQuery::for_each(Which which, const std::function<bool(const Subscriber&)>& visit) {
+    Statement row =
+        session_.query(QStringLiteral("SELECT id, created_at, updated_at, %1 FROM subscribers%2 ORDER BY id")
+                           .arg(Subscriber::columns().join(QStringLiteral(", ")), where(which)));
+    while (row.next()) {
+        Subscriber subscriber;
+        subscriber.load_common(row);
+        subscriber.load_columns(row, 3);
+        if (!visit(subscriber))
+            return;
+    }
+}
+
+} // namespace brevlon

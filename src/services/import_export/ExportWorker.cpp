@@ -1,0 +1,189 @@
+#include "services/import_export/ExportWorker.h"
+
+#include "database/Database.h"
+#include "repositories/SegmentRepository.h"
+#include "repositories/SubscriberExportQuery.h"
+#include "services/CsvWriter.h"
+#include "utils/Logger.h"
+
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace brevlon {
+
+namespace {
+
+const Logger logger = Logger::module(QStringLiteral("services.import_export.export_worker"));
+
+class ExportFailure : public std::runtime_error {
+  public:
+    explicit ExportFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+SubscriberExportQuery::Which which_of(ExportFilter filter) {
+    switch (filter) {
+    case ExportFilter::CONSENTED:
+        return SubscriberExportQuery::Which::CONSENTED;
+    case ExportFilter::UNCONSENTED:
+        return SubscriberExportQuery::Which::UNCONSENTED;
+    default:
+        return SubscriberExportQuery::Which::ALL;
+    }
+}
+
+} // namespace
+
+ExportWorker::ExportWorker(ExportJob job, QObject* parent) : QObject(parent), job_(std::move(job)) {}
+
+bool ExportWorker::stop_requested() const {
+    return cancelled_ || QThread::currentThread()->isInterruptionRequested();
+}
+
+QString ExportWorker::date_text(const std::optional<QDateTime>& value) {
+    return value && value->isValid() ? value->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QStringList ExportWorker::cells(const Subscriber& s, const QList<ExportField>& fields) {
+    QStringList out;
+    out.reserve(fields.size());
+    for (ExportField field : fields) {
+        switch (field) {
+        case ExportField::EMAIL:
+            out << s.email();
+            break;
+        case ExportField::NAME:
+            out << CsvWriter::neutralise_formula(s.name());
+            break;
+        case ExportField::TAGS:
+            out << CsvWriter::neutralise_formula(s.tags());
+            break;
+        case ExportField::CONSENT_STATUS:
+            out << (s.consent_given() ? QStringLiteral("yes") : QStringLiteral("no"));
+            break;
+        case ExportField::CONSENT_DATE:
+            out << date_text(s.consent_date());
+            break;
+        case ExportField::CREATED_AT:
+            out << date_text(s.created_at());
+            break;
+        case ExportField::UPDATED_AT:
+            out << date_text(s.updated_at());
+            break;
+        }
+    }
+    return out;
+}
+
+void ExportWorker::run() {
+    try {
+        std::unique_ptr<Session> session = Database::get_session();
+        run_in(*session);
+        session->close();
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Export error: %1").arg(text));
+        emit error(text);
+    }
+}
+
+void ExportWorker::run_in(Session& session) {
+    try {
+        export_rows(session);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Export error: %1").arg(text));
+        emit error(text);
+    }
+}
+
+void ExportWorker::export_rows(Session& session) {
+    if (job_.filter == ExportFilter::SEGMENT && !job_.segment_id)
+        throw ExportFailure(QStringLiteral("No segment selected"));
+
+    // A segment is evaluated afresh; its members fit in memory as the
+    // rule engine returns them. The other filters stream.
+    std::vector<Subscriber> members;
+    qint64 total = 0;
+    if (job_.filter == ExportFilter::SEGMENT) {
+        members = SegmentRepository(session).get_segment_members(*job_.segment_id, std::nullopt, 0, false);
+        total = static_cast<qint64>(members.size());
+    } else {
+        total = SubscriberExportQuery(session).count(which_of(job_.filter));
+    }
+    // Nothing to write is not a success: no file is made.
+    if (total == 0)
+        throw ExportFailure(QStringLiteral("No subscribers match: nothing was exported"));
+
+    QSaveFile file(job_.file_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExportFailure(QStringLiteral("Cannot create %1: %2").arg(job_.file_path, file.errorString()));
+
+    QByteArray buffer = job_.encoding.preamble();
+    auto write_row = [&](const QStringList& cells, int row_number, const QString& email) {
+        QStringList fields;
+        fields.reserve(cells.size());
+        for (const QString& cell : cells)
+            fields << CsvWriter::quoted(cell, job_.delimiter);
+        const QString line = fields.join(job_.delimiter) + QStringLiteral("\r\n");
+        if (std::optional<QChar> bad = job_.encoding.encode(line, buffer)) {
+            const QString where = row_number == 0 ? QStringLiteral("The header row")
+                                                  : QStringLiteral("Row %1 (%2)").arg(row_number).arg(email);
+            throw ExportFailure(QStringLiteral("%1 holds the character '%2' (U+%3), which %4 cannot represent")
+                                    .arg(where, QString(*bad))
+                                    .arg(bad->unicode(), 4, 16, QLatin1Char('0'))
+                                    .arg(job_.encoding.name()));
+        }
+        if (buffer.size() >= (1 << 16)) {
+            if (file.write(buffer) != buffer.size())
+                throw ExportFailure(QStringLiteral("Cannot write %1: %2").arg(job_.file_path, file.errorString()));
+            buffer.clear();
+        }
+    };
+
+    if (job_.include_header) {
+        QStringList headers;
+        for (ExportField field : job_.fields)
+            headers << export_field_header(field);
+        write_row(headers, 0, QString());
+    }
+
+    int written = 0;
+    QElapsedTimer since_progress;
+    since_progress.start();
+    auto visit = [&](const Subscriber& subscriber) {
+        if (stop_requested())
+            return false;
+        ++written;
+        write_row(cells(subscriber, job_.fields), written, subscriber.email());
+        if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
+            emit progress(written, static_cast<int>(total));
+            since_progress.restart();
+        }
+        return true;
+    };
+    if (job_.filter == ExportFilter::SEGMENT) {
+        for (const Subscriber& subscriber : members)
+            if (!visit(subscriber))
+                break;
+    } else {
+        SubscriberExportQuery(session).for_each(which_of(job_.filter), visit);
+    }
+    if (stop_requested()) {
+        file.cancelWriting();
+        throw ExportFailure(QStringLiteral("Export cancelled"));
+    }
+    if (written == 0) {
+        file.cancelWriting();
+        throw ExportFailure(QStringLiteral("No subscribers match: nothing was exported"));
+    }
+    if (file.write(buffer) != buffer.size() || !file.commit())
+        throw ExportFailure(QStringLiteral("Cannot write %1: %2").arg(job_.file_path, file.errorString()));
+    emit progress(written, static_cast<int>(total));
+    logger.info(QStringLiteral("Exported %1 subscribers to %2").arg(written).arg(job_.file_path));
+    emit finished(written);
+}
+
+} // namespace brevlon

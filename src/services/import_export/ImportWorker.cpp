@@ -1,0 +1,195 @@
+#include "services/import_export/ImportWorker.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/TransactionGuard.h"
+#include "models/ValidationError.h"
+#include "repositories/SubscriberRepository.h"
+#include "repositories/TagRepository.h"
+#include "services/import_export/ImportRow.h"
+#include "utils/DateTimeText.h"
+#include "utils/Logger.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace brevlon {
+
+namespace {
+
+const Logger logger = Logger::module(QStringLiteral("services.import_export.import_worker"));
+
+const QString SAVEPOINT = QStringLiteral("SAVEPOINT import_row");
+const QString RELEASE = QStringLiteral("RELEASE import_row");
+const QString ROLLBACK_TO = QStringLiteral("ROLLBACK TO import_row");
+
+} // namespace
+
+ImportWorker::ImportWorker(QStringList headers, std::vector<CsvRecord> rows, ColumnMapping mapping,
+                           ImportOptions options, QObject* parent)
+    : QObject(parent), headers_(std::move(headers)), rows_(std::move(rows)), mapping_(std::move(mapping)),
+      options_(options) {
+    qRegisterMetaType<ImportResult>();
+}
+
+bool ImportWorker::stop_requested() const {
+    return cancelled_ || QThread::currentThread()->isInterruptionRequested();
+}
+
+void ImportWorker::run() {
+    try {
+        std::unique_ptr<Session> session = Database::get_session();
+        run_in(*session);
+        session->close();
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Import failed: %1").arg(text));
+        emit error(QStringLiteral("Database error: %1").arg(text));
+    }
+}
+
+ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRecord& record, ImportResult& result,
+                                                  QString& fatal) {
+    const ImportRow row = ImportRow::from(record, headers_, mapping_, options_, utc_now());
+    if (row.address.isEmpty()) {
+        ++result.skipped;
+        return RowOutcome::EMPTY;
+    }
+    Connection& connection = session.connection();
+    connection.exec(SAVEPOINT);
+    try {
+        SubscriberRepository repository(session);
+        if (std::optional<Subscriber> existing = repository.find_by_email(row.address)) {
+            result.duplicates.append({record.line, row.address});
+            ++result.skipped;
+            bool changed = false;
+            if (options_.update_existing) {
+                if (row.name && *row.name != existing->name()) {
+                    existing->set_name(*row.name);
+                    changed = true;
+                }
+                if (row.tags) {
+                    for (const QString& tag : *row.tags)
+                        changed = existing->add_tag(tag) || changed;
+                }
+                if (changed) {
+                    if (row.tags)
+                        note_tags(*row.tags);
+                    repository.update(*existing);
+                    ++result.updated;
+                }
+            }
+            connection.exec(RELEASE);
+            return changed ? RowOutcome::UPDATED : RowOutcome::DUPLICATE;
+        }
+        Subscriber subscriber(row.address, row.name.value_or(QString()), row.consent, row.consent_date);
+        if (row.tags) {
+            subscriber.set_tags(*row.tags);
+            note_tags(*row.tags);
+        }
+        repository.create(subscriber);
+        connection.exec(RELEASE);
+        ++result.imported;
+        return RowOutcome::IMPORTED;
+    } catch (const ValidationError& e) {
+        connection.exec(ROLLBACK_TO);
+        connection.exec(RELEASE);
+        result.errors.append({record.line, row.email_cell, e.message()});
+        return RowOutcome::FAILED;
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Import error at row %1: %2").arg(record.line).arg(text));
+        // A full disk or an I/O error may have ended the whole transaction:
+        // then none of the rows counted so far is stored.
+        if (!session.in_transaction()) {
+            fatal = text;
+            return RowOutcome::FATAL;
+        }
+        try {
+            connection.exec(ROLLBACK_TO);
+            connection.exec(RELEASE);
+        } catch (const std::exception& again) {
+            fatal = QString::fromUtf8(again.what());
+            return RowOutcome::FATAL;
+        }
+        result.errors.append({record.line, row.email_cell, text});
+        return RowOutcome::FAILED;
+    }
+}
+
+void ImportWorker::note_tags(const QStringList& tags) {
+    for (const QString& tag : tags)
+        if (!tags_seen_.contains(tag, Qt::CaseInsensitive))
+            tags_seen_ << tag;
+}
+
+// Imported tags join the master list with their counts. A tag the list
+// does not accept as a name (a leading @, say) stays on its subscribers
+// and is left out of the list; it never fails the import.
+void ImportWorker::update_tag_list(Session& session) {
+    TagRepository tags(session);
+    for (const QString& name : tags_seen_) {
+        try {
+            tags.get_or_create(name);
+        } catch (const ValidationError& e) {
+            logger.warning(QStringLiteral("Tag \"%1\" not added to the tag list: %2").arg(name, e.message()));
+        }
+    }
+    tags.recalculate_all_usage_counts();
+}
+
+void ImportWorker::run_in(Session& session) {
+    ImportResult result;
+    result.total_rows = static_cast<int>(rows_.size());
+    if (!mapping_.has(SubscriberField::EMAIL)) {
+        emit error(QStringLiteral("No email column mapped"));
+        return;
+    }
+    logger.info(QStringLiteral("Importing %1 rows").arg(result.total_rows));
+    TransactionGuard guard(session, QStringLiteral("CSV import"));
+    try {
+        // The savepoints nest inside one transaction; released at the top
+        // level they would commit each row on its own.
+        if (!session.in_transaction())
+            session.connection().exec(QStringLiteral("BEGIN IMMEDIATE"));
+
+        QElapsedTimer since_progress;
+        since_progress.start();
+        const int total = result.total_rows;
+        for (int i = 0; i < total; ++i) {
+            if (stop_requested()) {
+                guard.rollback();
+                logger.info(QStringLiteral("Import cancelled after %1 of %2 rows; nothing kept").arg(i).arg(total));
+                emit error(QStringLiteral("Import cancelled"));
+                return;
+            }
+            QString fatal;
+            if (import_row(session, rows_[i], result, fatal) == RowOutcome::FATAL) {
+                guard.rollback();
+                emit error(QStringLiteral("Database error: %1").arg(fatal));
+                return;
+            }
+            if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
+                emit progress(i + 1, total);
+                since_progress.restart();
+            }
+        }
+        if (!tags_seen_.isEmpty())
+            update_tag_list(session);
+        guard.commit();
+        emit progress(total, total);
+    } catch (const std::exception& e) {
+        guard.rollback();
+        const QString text = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Import failed: %1").arg(text));
+        emit error(QStringLiteral("Database error: %1").arg(text));
+        return;
+    }
+    logger.info(QStringLiteral("Import finished: %1 imported, %2 skipped, %3 errors")
+                    .arg(result.imported)
+                    .arg(result.skipped)
+                    .arg(result.errors.size()));
+    emit finished(result);
+}
+
+} // namespace brevlon

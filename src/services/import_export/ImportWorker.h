@@ -1,0 +1,59 @@
+#pragma once
+
+#include "services/import_export/ColumnMapping.h"
+#include "services/import_export/CsvTable.h"
+#include "services/import_export/ImportOptions.h"
+#include "services/import_export/ImportResult.h"
+
+#include <QObject>
+
+#include <atomic>
+
+namespace brevlon {
+
+class Session;
+
+// Imports the rows of a loaded CSV file as subscribers. Meant to be moved to
+// a QThread of its own and started from its started signal; run() may
+// equally be called directly. It opens its own database session. Each row is
+// written under a savepoint, so a failed row leaves nothing behind; the run
+// is committed once at the end, and a cancel rolls all of it back.
+class ImportWorker : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int PROGRESS_INTERVAL_MS = 50;
+
+    ImportWorker(QStringList headers, std::vector<CsvRecord> rows, ColumnMapping mapping, ImportOptions options,
+                 QObject* parent = nullptr);
+
+    // Ends with finished or error; never throws.
+    void run();
+    // The same over a session the caller gives (it is committed or rolled
+    // back here, not closed).
+    void run_in(Session& session);
+    // From any thread: stops after the row in hand and rolls the run back.
+    void cancel() { cancelled_ = true; }
+
+  signals:
+    void progress(int done, int total);
+    void finished(const brevlon::ImportResult& result);
+    void error(const QString& message);
+
+  private:
+    enum class RowOutcome { IMPORTED, UPDATED, DUPLICATE, EMPTY, FAILED, FATAL };
+
+    bool stop_requested() const;
+    RowOutcome import_row(Session& session, const CsvRecord& record, ImportResult& result, QString& fatal);
+    void note_tags(const QStringList& tags);
+    void update_tag_list(Session& session);
+
+    QStringList headers_;
+    std::vector<CsvRecord> rows_;
+    ColumnMapping mapping_;
+    ImportOptions options_;
+    std::atomic<bool> cancelled_{false};
+    QStringList tags_seen_;
+};
+
+} // namespace brevlon
