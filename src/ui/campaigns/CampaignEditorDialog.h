@@ -42,8 +42,10 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     // send completed with success. The main window provides it.
     using SendLauncher = std::function<bool(qint64 campaign_id, QWidget* parent)>;
 
-    // Scheduling is not offered by this version: the Schedule button stays disabled.
-    static constexpr bool SCHEDULING_AVAILABLE = false;
+    // Opens the schedule dialog for a stored campaign; true when it was scheduled.
+    using ScheduleLauncher = std::function<bool(qint64 campaign_id, QWidget* parent)>;
+
+    static constexpr bool SCHEDULING_AVAILABLE = true;
 
     CampaignEditorDialog(Session& session, const std::optional<Campaign>& campaign = std::nullopt,
                          QWidget* parent = nullptr);
@@ -53,10 +55,13 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QSize geometry_default_size() const override { return QSize(1200, 800); }
 
     void set_send_launcher(SendLauncher launcher) { send_launcher_ = std::move(launcher); }
+    void set_schedule_launcher(ScheduleLauncher launcher) { schedule_launcher_ = std::move(launcher); }
 
     // The buttons' actions. Each returns true when the campaign was stored.
     bool save_as_draft();
     bool send_now();
+    // Saves, then opens the schedule dialog; true when the campaign was scheduled.
+    bool schedule();
     void refresh_preview();
 
     // The stored campaign (after the first save, or the edited one).
@@ -108,6 +113,7 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     std::optional<Campaign> campaign_;
     std::optional<QVariantMap> selected_template_;
     SendLauncher send_launcher_;
+    ScheduleLauncher schedule_launcher_;
 
     QTabWidget* tabs_ = nullptr;
     TemplateGalleryWidget* gallery_ = nullptr;
