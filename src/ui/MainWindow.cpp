@@ -6,6 +6,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
+#include "services/scheduler/ScheduledCampaignSender.h"
 #include "ui/NavigationPanel.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/subscribers/SubscriberListView.h"
@@ -18,9 +19,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QLockFile>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace brevlon {
 
@@ -48,10 +51,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     subscriber_view_->load_page(0);
     update_status_bar();
+    start_campaign_scheduler();
+    if (get_settings_manager().is_setup_complete())
+        QTimer::singleShot(500, this, &MainWindow::check_overdue_campaigns);
     logger.info(QStringLiteral("MainWindow initialized"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    stop_campaign_scheduler();
+}
 
 void MainWindow::build_layout() {
     auto* central = new QWidget(this);
@@ -140,6 +148,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!confirm_close_for_schedules()) {
+        event->ignore();
+        return;
+    }
+    stop_campaign_scheduler();
     SettingsManager& settings = get_settings_manager();
     settings.save_window_geometry(this, QString::fromLatin1(GEOMETRY_ID));
     settings.sync();
