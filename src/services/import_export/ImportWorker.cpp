@@ -55,8 +55,9 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
         ++result.skipped;
         return RowOutcome::EMPTY;
     }
-    Connection& connection = session.connection();
-    connection.exec(SAVEPOINT);
+    // Through the session's prepared statements: parsed once per run, not per row.
+    auto exec = [&session](const QString& sql) { session.execute(sql); };
+    exec(SAVEPOINT);
     try {
         SubscriberRepository repository(session);
         if (std::optional<Subscriber> existing = repository.find_by_email(row.address)) {
@@ -79,7 +80,7 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
                     ++result.updated;
                 }
             }
-            connection.exec(RELEASE);
+            exec(RELEASE);
             return changed ? RowOutcome::UPDATED : RowOutcome::DUPLICATE;
         }
         Subscriber subscriber(row.address, row.name.value_or(QString()), row.consent, row.consent_date);
@@ -88,12 +89,12 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
             note_tags(*row.tags);
         }
         repository.create(subscriber);
-        connection.exec(RELEASE);
+        exec(RELEASE);
         ++result.imported;
         return RowOutcome::IMPORTED;
     } catch (const ValidationError& e) {
-        connection.exec(ROLLBACK_TO);
-        connection.exec(RELEASE);
+        exec(ROLLBACK_TO);
+        exec(RELEASE);
         result.errors.append({record.line, row.email_cell, e.message()});
         return RowOutcome::FAILED;
     } catch (const std::exception& e) {
@@ -106,8 +107,8 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
             return RowOutcome::FATAL;
         }
         try {
-            connection.exec(ROLLBACK_TO);
-            connection.exec(RELEASE);
+            exec(ROLLBACK_TO);
+            exec(RELEASE);
         } catch (const std::exception& again) {
             fatal = QString::fromUtf8(again.what());
             return RowOutcome::FATAL;
