@@ -399,4 +399,4 @@ class TestEmailSender : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestEmailSender)
-#include "test_email_sender.moc"
+#include "test_sendgrid_sender.moc"
