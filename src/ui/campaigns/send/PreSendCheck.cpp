@@ -14,13 +14,16 @@ PreSendCheck check(const char* label, bool passed, const char* reason) {
 
 } // namespace
 
-QList<PreSendCheck> PreSendCheck::evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender) {
+QList<PreSendCheck> PreSendCheck::evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender,
+                                           ProviderKind provider) {
+    // Name the service the user chose, not always the API one.
+    const char* not_configured = provider == ProviderKind::SMTP ? "SMTP not configured" : "SendGrid not configured";
     return {
         check("Subject line set", !campaign.subject().isEmpty(), "No subject line defined"),
         check("Sender email set", !campaign.from_email().isEmpty(), "No sender email defined"),
         check("Email content set", !campaign.body().isEmpty(), "No email content"),
         check("Recipients available", recipient_count > 0, "No subscribers to send to"),
-        check("Email service configured", has_sender, "SendGrid not configured"),
+        check("Email service configured", has_sender, not_configured),
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sending/ProviderKind.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,7 +16,9 @@ struct PreSendCheck {
     QString reason; // why it failed; empty when passed
 
     // Subject, sender address, content, recipients and a configured service, in that order.
-    static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender);
+    // `provider`: the service chosen in Settings, named when it is not configured.
+    static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender,
+                                        ProviderKind provider = ProviderKind::SENDGRID);
     static bool all_passed(const QList<PreSendCheck>& checks);
 };
 
