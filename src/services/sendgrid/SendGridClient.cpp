@@ -1,6 +1,7 @@
 #include "services/sendgrid/SendGridClient.h"
 
 #include "services/sendgrid/HttpRequestError.h"
+#include "services/sendgrid/SinglePost.h"
 #include "utils/Logger.h"
 
 #include <QEventLoop>
@@ -158,7 +159,7 @@ std::pair<bool, QString> SendGridClient::test_connection() {
 
 HttpResponse SendGridClient::send_mail(const nlohmann::ordered_json& payload) {
     const std::string text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return request("POST", QStringLiteral("/mail/send"), QByteArray::fromStdString(text));
+    return SinglePost::post(config_, QStringLiteral("/mail/send"), QByteArray::fromStdString(text));
 }
 
 std::pair<bool, QJsonObject> SendGridClient::tracking_status(const QString& setting) {
