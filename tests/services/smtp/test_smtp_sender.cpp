@@ -174,10 +174,10 @@ class TestSMTPSender : public QObject {
         for (const char c : mail.raw)
             QVERIFY2(static_cast<unsigned char>(c) < 128, "non-ASCII byte on the wire");
         QCOMPARE(mail.header_names,
-                 (QStringList{"Content-Type", "MIME-Version", "Date", "Message-ID", "Subject", "From", "To", "Reply-To",
+                 (QStringList{"Content-Type", "MIME-Version", "Date", "Message-Id", "Subject", "From", "To", "Reply-To",
                               "List-Unsubscribe", "List-Unsubscribe-Post"}));
         // The id the delivery log keeps, at the sender's domain.
-        QCOMPARE(mail.header("Message-ID"), QLatin1Char('<') + result.message_id + QStringLiteral("@example.org>"));
+        QCOMPARE(mail.header("Message-Id"), QLatin1Char('<') + result.message_id + QStringLiteral("@example.org>"));
         QVERIFY(QDateTime::fromString(mail.header("Date"), Qt::RFC2822Date).isValid());
         QVERIFY(mail.raw.contains("Subject: =?utf-8?"));
         QCOMPARE(mail.subject, QStringLiteral("Grüße, Jürgen – {{organization_name}}"));
@@ -220,8 +220,8 @@ class TestSMTPSender : public QObject {
         QCOMPARE(mail.parts[1].type, QStringLiteral("text/html"));
         QVERIFY(mail.raw.contains(("\r\nTo: " + to + "\r\n").toUtf8()));
         QVERIFY(!mail.header_names.contains(QStringLiteral("Reply-To")));
-        QVERIFY(!mail.header_names.contains(QStringLiteral("Date")));
-        QVERIFY(!mail.header_names.contains(QStringLiteral("Message-Id"), Qt::CaseInsensitive));
+        QVERIFY(mail.header_names.contains(QStringLiteral("Date")));
+        QVERIFY(mail.header_names.contains(QStringLiteral("Message-Id")));
     }
 
     // No value may add or split a header line.
