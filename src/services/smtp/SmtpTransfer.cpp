@@ -23,6 +23,7 @@ struct Conversation {
     QByteArray pending_reply;
     QString failed_command;
     QString failed_reply;
+    bool data_sent = false;     // the server asked for the message (354)
     bool data_answered = false; // the reply after the message's end arrived
     bool offered_auth = false;  // the last EHLO answer listed AUTH
 };
@@ -43,8 +44,10 @@ void take_reply_line(Conversation& talk, const QByteArray& line) {
         talk.failed_command = talk.last_command.isEmpty() ? QStringLiteral("CONNECT") : talk.last_command;
         talk.failed_reply = QString::fromUtf8(line).trimmed();
     }
-    if (talk.last_command == QLatin1String("DATA") && code == 354)
+    if (talk.last_command == QLatin1String("DATA") && code == 354) {
         talk.last_command = QStringLiteral("DATA-END");
+        talk.data_sent = true;
+    }
 }
 
 int trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -221,8 +224,8 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     }
 
     const CURLcode code = curl_easy_perform(h);
-    // Read before the QUIT that closing sends replaces the last command.
-    outcome.handed_over = talk.last_command == QLatin1String("DATA-END") && !talk.data_answered;
+    // Kept apart from the last command: libcurl may already have sent QUIT.
+    outcome.handed_over = talk.data_sent && !talk.data_answered;
     curl.reset(); // QUIT and close before looking at the outcome
     outcome.curl_code = code;
     outcome.curl_error =
