@@ -115,6 +115,11 @@ std::vector<DeliveryLog> DeliveryLogRepository::get_queued_for_campaign(qint64 c
     return get_campaign_logs_by_status(campaign_id, DeliveryStatus::QUEUED);
 }
 
+std::vector<DeliveryLog> DeliveryLogRepository::get_queued_after(qint64 campaign_id, qint64 after_id, qint64 limit) {
+    return list_where(QStringLiteral("campaign_id = ? AND status = ? AND id > ?"),
+                      {campaign_id, enum_value(DeliveryStatus::QUEUED), after_id}, QStringLiteral("id"), limit);
+}
+
 std::vector<DeliveryLog> DeliveryLogRepository::get_failed_for_campaign(qint64 campaign_id) {
     return get_campaign_logs_by_status(campaign_id, DeliveryStatus::FAILED);
 }

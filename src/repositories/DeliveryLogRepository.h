@@ -44,6 +44,9 @@ class DeliveryLogRepository : public BaseRepository<DeliveryLog> {
     std::optional<DeliveryLog> mark_bounced(qint64 log_id, const QString& reason);
 
     std::vector<DeliveryLog> get_queued_for_campaign(qint64 campaign_id);
+    // At most `limit` queued deliveries with an id above `after_id`, in id
+    // order: a batch found by key, so a long queue is not read whole each time.
+    std::vector<DeliveryLog> get_queued_after(qint64 campaign_id, qint64 after_id, qint64 limit);
     std::vector<DeliveryLog> get_failed_for_campaign(qint64 campaign_id);
     std::vector<DeliveryLog> get_bounced_for_campaign(qint64 campaign_id);
 

@@ -40,7 +40,8 @@ bool HeaderText::is_reserved_name(const QString& name) {
                                       QStringLiteral("Cc"),           QStringLiteral("Bcc"),
                                       QStringLiteral("Subject"),      QStringLiteral("Reply-To"),
                                       QStringLiteral("Sender"),       QStringLiteral("MIME-Version"),
-                                      QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding")};
+                                      QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
+                                      QStringLiteral("Date"),         QStringLiteral("Message-ID")};
     return reserved.contains(name, Qt::CaseInsensitive);
 }
 

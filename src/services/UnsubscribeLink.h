@@ -18,7 +18,8 @@ struct UnsubscribeLink {
     Kind kind = Kind::NONE;
     // The provider's tag for PROVIDER; empty for NONE.
     QString url;
-    // Only for WEB_LINK; send with send_with_headers when not empty.
+    // List-Unsubscribe (and for WEB_LINK its one-click Post header); send
+    // with send_with_headers when not empty.
     QMap<QString, QString> headers;
 
     bool has_link() const { return !url.isEmpty(); }

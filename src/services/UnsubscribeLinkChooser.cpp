@@ -60,6 +60,10 @@ UnsubscribeLink UnsubscribeLinkChooser::choose(const UnsubscribeSettings& settin
     } else if (!mailbox.isEmpty()) {
         link.kind = UnsubscribeLink::Kind::MAILTO;
         link.url = UnsubscribeLink::mailto_url(mailbox, subscriber_email, subscriber_name);
+        // Mail programs offer their own unsubscribe button from this header;
+        // without an https link there is no one-click (List-Unsubscribe-Post).
+        if (include_headers_)
+            link.headers.insert(QStringLiteral("List-Unsubscribe"), QLatin1Char('<') + link.url + QLatin1Char('>'));
     }
     return link;
 }

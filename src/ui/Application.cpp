@@ -11,6 +11,8 @@
 #include "utils/StreamLogHandler.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -99,6 +101,25 @@ void Application::configure_application() {
 }
 
 int Application::start() {
+    // Held while the window is open: a second instance on the same database
+    // would send the same campaign alongside this one. It is refused before
+    // it touches the file.
+    QString database_path;
+    try {
+        database_path = Engine::path_from_url(Engine::effective_url());
+    } catch (const std::exception&) {
+        // Reported by the database set-up below.
+    }
+    const bool file_database = !database_path.isEmpty() && !database_path.startsWith(QLatin1Char(':'));
+    InterruptedSendRecovery send_recovery(database_path);
+    if (file_database && !send_recovery.claim() && send_recovery.held_elsewhere()) {
+        logger.error(QStringLiteral("Database %1 is already open in another window").arg(database_path));
+        QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
+                              QStringLiteral("This database is already open in another window:\n%1\n\n"
+                                             "Close the other window first.")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(database_path).absoluteFilePath())));
+        return 1;
+    }
     if (!initialize_database()) {
         QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
                               QStringLiteral("Failed to initialize the database.\n\n"
@@ -106,9 +127,8 @@ int Application::start() {
         return 1;
     }
 
-    // Held while the window is open, so a second instance leaves our sends alone.
-    InterruptedSendRecovery send_recovery(Engine::instance().path());
-    if (!Engine::instance().path().startsWith(QLatin1Char(':')) && send_recovery.claim())
+    // The folder may only now exist, so the lock is taken again here.
+    if (file_database && send_recovery.claim())
         send_recovery.recover(*Database::get_session());
 
     MainWindowFactory::apply_accessibility_settings();

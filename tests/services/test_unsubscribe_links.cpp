@@ -251,6 +251,11 @@ void TestUnsubscribeLinks::choice() {
     if (kind == UnsubscribeLink::Kind::WEB_LINK) {
         QCOMPARE(link.url, QStringLiteral("https://org.example/unsubscribe/") + TOKEN);
         QCOMPARE(link.headers, service.generate_headers_dict(TOKEN));
+    } else if (kind == UnsubscribeLink::Kind::MAILTO && include_headers) {
+        // Mail programs' own unsubscribe button; no one-click without https.
+        QCOMPARE(link.headers.keys(), QStringList{QStringLiteral("List-Unsubscribe")});
+        QCOMPARE(link.headers.value(QStringLiteral("List-Unsubscribe")),
+                 QLatin1Char('<') + link.url + QLatin1Char('>'));
     } else {
         QVERIFY(link.headers.isEmpty());
     }
@@ -357,10 +362,9 @@ void TestUnsubscribeLinks::send_time_dates_and_organisation() {
     QCOMPARE(tokens.value(QStringLiteral("month")), QStringLiteral("December"));
     QCOMPARE(tokens.value(QStringLiteral("day")), QStringLiteral("5"));
     QCOMPARE(tokens.value(QStringLiteral("email")), QStringLiteral("a@example.org"));
-    QVERIFY(!tokens.contains(QStringLiteral("organization_name")));
-    QVERIFY(!tokens.contains(QStringLiteral("organization_address")));
-    QCOMPARE(TokenSyntax::replace(QStringLiteral("{{organization_name}}"), tokens),
-             QStringLiteral("{{organization_name}}"));
+    // Unset organisation values become empty, never the token's own text.
+    QCOMPARE(TokenSyntax::replace(QStringLiteral("[{{organization_name}}|{{organization_address}}]"), tokens),
+             QStringLiteral("[|]"));
 
     tokens = SendTimeTokens::build(QString(), QString(), QStringLiteral("Helpers & Co"),
                                    QStringLiteral("1 Road\r\nTown\nCountry"), UnsubscribeLink(), local);

@@ -16,6 +16,7 @@ struct SpooledMail {
     QString auth_user;
     bool tls = false;
     QString port; // "starttls", "tls", "plain", "other_ca", "wrong_host" or "port465"
+    QString helo; // the name the client greeted with
     QDateTime received_at;
 };
 

@@ -111,6 +111,7 @@ TestPeers TestPeers::from_env() {
     peers.smtp_password = env.text("BREVLON_SMTP_PASSWORD");
     peers.smtp_spool = env.path("BREVLON_SMTP_SPOOL");
     peers.smtp_auth_log = env.path("BREVLON_SMTP_AUTH_LOG");
+    peers.smtp_session_log = env.path("BREVLON_SMTP_SESSION_LOG");
 
     peers.api_port = env.port("BREVLON_API_PORT");
     peers.api_base_url = env.text("BREVLON_API_BASE_URL");
@@ -179,6 +180,7 @@ QList<SpooledMail> TestPeers::smtp_messages(const QDateTime& since, const QStrin
         mail.auth_user = meta.value(QStringLiteral("auth_user")).toString();
         mail.tls = meta.value(QStringLiteral("tls")).toBool();
         mail.port = meta.value(QStringLiteral("port")).toString();
+        mail.helo = meta.value(QStringLiteral("helo")).toString();
         mail.received_at = arrival;
         found << mail;
     }
@@ -207,6 +209,15 @@ QList<QJsonObject> TestPeers::smtp_auth_events(const QString& user) const {
     QList<QJsonObject> events = read_json_lines(smtp_auth_log);
     if (!user.isEmpty())
         events.removeIf([&](const QJsonObject& e) { return e.value(QStringLiteral("user")).toString() != user; });
+    return events;
+}
+
+QList<QJsonObject> TestPeers::smtp_session_events(const QString& user, const QString& event) const {
+    QList<QJsonObject> events = read_json_lines(smtp_session_log);
+    events.removeIf([&](const QJsonObject& e) {
+        return (!user.isEmpty() && e.value(QStringLiteral("user")).toString() != user) ||
+               (!event.isEmpty() && e.value(QStringLiteral("event")).toString() != event);
+    });
     return events;
 }
 

@@ -43,6 +43,7 @@ struct TestPeers {
     QString smtp_password;
     QString smtp_spool;
     QString smtp_auth_log;
+    QString smtp_session_log;
 
     quint16 api_port = 0;
     QString api_base_url; // "http://127.0.0.1:<port>/v3"
@@ -84,6 +85,10 @@ struct TestPeers {
     QList<SpooledApiMail> api_mails(const QDateTime& since = {}, const QString& recipient = {}) const;
     // AUTH attempts seen by the SMTP peer ("user", "tls", "port", "result"), optionally for one user.
     QList<QJsonObject> smtp_auth_events(const QString& user = {}) const;
+    // Commands seen by the SMTP peer after login ("event": "rcpt", "data" or
+    // "rset"; "argument", "reply", "connection", "helo"), optionally for one
+    // login name and one kind of event.
+    QList<QJsonObject> smtp_session_events(const QString& user = {}, const QString& event = {}) const;
     // Requests seen by the API fake ("method", "path", "query", "status"), optionally for one path.
     QList<QJsonObject> api_requests(const QString& path = {}) const;
     QJsonObject imap_manifest_json() const;

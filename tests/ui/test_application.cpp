@@ -1,4 +1,5 @@
 #include "database/Engine.h"
+#include "services/sending/InterruptedSendRecovery.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
 #include "ui/Application.h"
@@ -67,6 +68,36 @@ class TestApplication : public QObject {
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMainWindow*>(w) || !w->isVisible());
         qunsetenv("DATABASE_URL");
+        Engine::dispose();
+    }
+
+    // A second start on a database that a running instance holds is refused
+    // before it touches the file: two windows would send the same campaign.
+    void second_instance_is_refused() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("app.db");
+        qputenv("DB_PATH", path.toUtf8());
+        Engine::dispose();
+        QVERIFY(Application::initialize_database());
+        Engine::dispose();
+        auto contents = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        QVERIFY(!before.isEmpty());
+        InterruptedSendRecovery running(path); // what the first window holds
+        QVERIFY(running.claim());
+
+        QString title, text;
+        dismiss_next_box(&title, &text);
+        QCOMPARE(Application::start(), 1);
+        QCOMPARE(title, QStringLiteral("Database Error"));
+        QVERIFY2(text.startsWith(QStringLiteral("This database is already open in another window:\n")),
+                 qPrintable(text));
+        QCOMPARE(contents(), before);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QMainWindow*>(w) || !w->isVisible());
         Engine::dispose();
     }
 

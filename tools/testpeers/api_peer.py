@@ -16,6 +16,7 @@ import json
 import os
 import re
 import signal
+import socket
 import ssl
 import threading
 import time
@@ -27,7 +28,8 @@ import peerutil
 # Chosen by a recipient local part ("http429+t3@example.org") or by the key
 # "<test key>.<switch>".
 ERROR_SWITCHES = ("http400json", "http400text", "http400auth", "http401", "http403",
-                  "http429", "http500", "http200", "noid", "stall", "badjson")
+                  "http429", "http500", "http200", "noid", "stall", "badjson",
+                  "stallaccept", "dropaccept")
 KEY_ONLY_SWITCHES = ("trackingon", "trackingoff", "trackingnoflag", "badmessages",
                      "listshape", "fill", "redirect")
 
@@ -389,6 +391,18 @@ class Handler(BaseHTTPRequestHandler):
         if self._error_switch(switch):
             return
         message_id = self.store.accept(body)
+        # Accepted and spooled either way: the answer comes too late or never,
+        # as when a provider's reply is lost after it took the message.
+        if switch == "stallaccept":
+            self._log("accepted-stalled")
+            time.sleep(peerutil.STALL_SECONDS)
+            self.close_connection = True
+            return
+        if switch == "dropaccept":
+            self._log("accepted-dropped")
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
         headers = {} if switch == "noid" else {"X-Message-Id": message_id}
         self._send(202, None, headers=headers)
 

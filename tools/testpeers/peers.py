@@ -99,6 +99,7 @@ def start(directory, parent_pid):
         "smtp": _spawn(directory, "smtp", [
             PYTHON, "smtp_peer.py", "--certs", certs, "--spool", smtp_spool,
             "--auth-log", os.path.join(directory, "smtp", "auth.jsonl"),
+            "--session-log", os.path.join(directory, "smtp", "session.jsonl"),
             "--user", SMTP_USER, "--password", SMTP_PASSWORD,
             "--ready", ready_file("smtp")] + parent, pids),
         "api": _spawn(directory, "api", [
@@ -144,6 +145,7 @@ def write_env(directory, certs, ready):
         "BREVLON_SMTP_PASSWORD": SMTP_PASSWORD,
         "BREVLON_SMTP_SPOOL": os.path.join(directory, "smtp", "spool"),
         "BREVLON_SMTP_AUTH_LOG": os.path.join(directory, "smtp", "auth.jsonl"),
+        "BREVLON_SMTP_SESSION_LOG": os.path.join(directory, "smtp", "session.jsonl"),
         "BREVLON_API_PORT": api["http"],
         "BREVLON_API_BASE_URL": "http://127.0.0.1:%d/v3" % api["http"],
         "BREVLON_API_KEY": API_KEY,

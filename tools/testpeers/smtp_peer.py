@@ -19,7 +19,7 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 import peerutil
 
-RCPT_SWITCHES = ("reject550", "defer451", "fail554", "stall")
+RCPT_SWITCHES = ("reject550", "defer451", "fail554", "stall", "stalldata", "dropdata")
 SENDER_SWITCHES = ("reject550",)
 USER_SWITCHES = ("badlogin", "stall")
 
@@ -80,11 +80,24 @@ def _initial_user(parts):
 
 
 class Handler:
-    def __init__(self, spool, auth_log, user, password):
+    def __init__(self, spool, auth_log, session_log, user, password):
         self.spool = spool
         self.login_events = peerutil.JsonLog(auth_log)
+        self.session_events = peerutil.JsonLog(session_log)
         self.user = user
         self.password = password
+
+    def log_event(self, server, session, event, argument, reply):
+        self.session_events.write({
+            "time": peerutil.utc_iso(),
+            "port": server.port_kind,
+            "connection": id(session),
+            "user": session.auth_user,
+            "helo": session.host_name,
+            "event": event,
+            "argument": argument,
+            "reply": int(reply[:3]) if reply else None,
+        })
 
     def log_auth(self, server, mechanism, user, result):
         self.login_events.write({
@@ -118,6 +131,15 @@ class Handler:
         return "250 2.1.0 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        reply = await self._rcpt_reply(session, envelope, address, rcpt_options)
+        self.log_event(server, session, "rcpt", address, reply)
+        return reply
+
+    async def handle_RSET(self, server, session, envelope):
+        self.log_event(server, session, "rset", None, "250")
+        return "250 OK"
+
+    async def _rcpt_reply(self, session, envelope, address, rcpt_options):
         switch = peerutil.switch_of(address, RCPT_SWITCHES)
         if switch == "reject550":
             return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
@@ -132,6 +154,7 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         if any(peerutil.switch_of(r, ("fail554",)) for r in envelope.rcpt_tos):
+            self.log_event(server, session, "data", None, "554")
             return "554 5.6.0 Transaction failed: message refused"
         stem = peerutil.unique_name()
         content = envelope.content
@@ -144,10 +167,19 @@ class Handler:
             "auth_user": session.auth_user,
             "tls": server.tls_active,
             "port": server.port_kind,
+            "helo": session.host_name,
             "received_at": peerutil.utc_iso(),
             "eml": stem + ".eml",
         })
         peerutil.atomic_write("%s/%s.eml" % (self.spool, stem), content)
+        self.log_event(server, session, "data", None, "250")
+        # The message is kept either way: these answer late or never, as a
+        # server does whose reply is lost after it took the message.
+        if any(peerutil.switch_of(r, ("stalldata",)) for r in envelope.rcpt_tos):
+            await asyncio.sleep(peerutil.STALL_SECONDS)
+        if any(peerutil.switch_of(r, ("dropdata",)) for r in envelope.rcpt_tos):
+            server.transport.close()
+            return "421 4.4.2 closing"
         return "250 2.0.0 OK queued as %s" % stem
 
 
@@ -167,7 +199,7 @@ def server_context(cert, key):
 
 async def main(args):
     loop = asyncio.get_running_loop()
-    handler = Handler(args.spool, args.auth_log, args.user, args.password)
+    handler = Handler(args.spool, args.auth_log, args.session_log, args.user, args.password)
     certs = args.certs
     server_ctx = server_context(certs + "/server.pem", certs + "/server.key")
     other_ctx = server_context(certs + "/other-server.pem", certs + "/other-server.key")
@@ -218,6 +250,7 @@ if __name__ == "__main__":
     parser.add_argument("--certs", required=True)
     parser.add_argument("--spool", required=True)
     parser.add_argument("--auth-log", required=True)
+    parser.add_argument("--session-log", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--ready", required=True)

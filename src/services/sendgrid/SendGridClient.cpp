@@ -1,6 +1,7 @@
 #include "services/sendgrid/SendGridClient.h"
 
 #include "services/sendgrid/HttpRequestError.h"
+#include "services/sendgrid/SinglePost.h"
 #include "utils/Logger.h"
 
 #include <QEventLoop>
@@ -101,6 +102,14 @@ HttpResponse SendGridClient::request(const QByteArray& verb, const QString& path
 
     QNetworkReply* reply = manager->sendCustomRequest(request, verb, body);
     bool timed_out = false;
+    // Whether the server has the whole request: a send it has may have been
+    // acted on even when no answer comes.
+    bool uploaded = false;
+    const QMetaObject::Connection upload_watch =
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&uploaded](qint64 sent, qint64 total) {
+            if (total > 0 && sent >= total)
+                uploaded = true;
+        });
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -113,6 +122,7 @@ HttpResponse SendGridClient::request(const QByteArray& verb, const QString& path
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    QObject::disconnect(upload_watch);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timed_out && status.isValid()) {
@@ -128,8 +138,8 @@ HttpResponse SendGridClient::request(const QByteArray& verb, const QString& path
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
     if (timed_out || error == QNetworkReply::TimeoutError)
-        throw HttpRequestError(HttpRequestError::Kind::Timeout, QStringLiteral("Request timed out"));
-    throw HttpRequestError(HttpRequestError::Kind::Network, error_text);
+        throw HttpRequestError(HttpRequestError::Kind::Timeout, QStringLiteral("Request timed out"), 0, uploaded);
+    throw HttpRequestError(HttpRequestError::Kind::Network, error_text, 0, uploaded);
 }
 
 std::pair<bool, QString> SendGridClient::test_connection() {
@@ -151,7 +161,7 @@ std::pair<bool, QString> SendGridClient::test_connection() {
 
 HttpResponse SendGridClient::send_mail(const nlohmann::ordered_json& payload) {
     const std::string text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return request("POST", QStringLiteral("/mail/send"), QByteArray::fromStdString(text));
+    return SinglePost::post(config_, QStringLiteral("/mail/send"), QByteArray::fromStdString(text));
 }
 
 std::pair<bool, QJsonObject> SendGridClient::tracking_status(const QString& setting) {

@@ -5,6 +5,7 @@
 #include "services/TokenSyntax.h"
 #include "services/sendgrid/HttpRequestError.h"
 #include "services/sendgrid/SendGridClient.h"
+#include "services/sending/PlainTextFromHtml.h"
 #include "utils/Logger.h"
 
 #include <QJsonDocument>
@@ -72,8 +73,11 @@ nlohmann::ordered_json SendGridSender::build_payload(const EmailMessage& message
                     {"name", utf8(HeaderText::single_line(message.from_name()))}};
 
     json content = json::array();
-    if (!message.plain_content().isEmpty())
-        content.push_back({{"type", "text/plain"}, {"value", utf8(message.plain_content())}});
+    // An HTML-only message gets a text alternative made from it.
+    const QString plain = message.plain_content().isEmpty() ? PlainTextFromHtml::convert(message.html_content())
+                                                            : message.plain_content();
+    if (!plain.isEmpty())
+        content.push_back({{"type", "text/plain"}, {"value", utf8(plain)}});
     content.push_back({{"type", "text/html"}, {"value", utf8(message.html_content())}});
     body["content"] = content;
 
@@ -135,6 +139,14 @@ SendResult SendGridSender::send(const EmailMessage& message) {
         return SendResult::failure_result(SendStatus::FAILED, QStringLiteral("API error: %1").arg(code), code,
                                           parsed_body(response));
     } catch (const HttpRequestError& e) {
+        if (e.handed_over()) {
+            logger.warning(QStringLiteral("No answer to the send to %1 after the request went out: %2")
+                               .arg(message.to_email(), e.message()));
+            return SendResult::failure_result(
+                SendStatus::OUTCOME_UNKNOWN,
+                QStringLiteral("Outcome unknown: the provider took the request but did not answer (%1)")
+                    .arg(e.message()));
+        }
         if (e.is_timeout()) {
             logger.warning(QStringLiteral("Request timeout sending to %1").arg(message.to_email()));
             return SendResult::failure_result(SendStatus::TIMEOUT,

@@ -11,14 +11,19 @@
 #include "repositories/UnsubscribeTokenRepository.h"
 #include "services/SettingsManager.h"
 #include "services/UnsubscribeSettings.h"
+#include "services/sending/OutcomeUnknown.h"
 #include "services/sending/RetryState.h"
 #include "services/sending/SendTimeTokens.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace brevlon {
@@ -48,7 +53,8 @@ BatchQueue::BatchQueue(Session& session, std::shared_ptr<EmailSenderProtocol> se
       progress_callback_(std::move(progress_callback)), settings_(settings ? *settings : get_settings_manager()),
       link_chooser_([sender = sender_] { return sender && sender->is_subscription_tracking_enabled(); }, header_service,
                     config.include_unsubscribe_headers),
-      pacer_(config.max_per_second) {
+      pacer_(config.max_per_second, {},
+             [this](qint64 msec) { wait_interruptibly(static_cast<double>(msec) / 1000.0); }) {
     logger.info(QStringLiteral("BatchQueue initialized (batch_size=%1, max_retries=%2)")
                     .arg(config_.batch_size)
                     .arg(retry_policy_.max_retries));
@@ -56,11 +62,24 @@ BatchQueue::BatchQueue(Session& session, std::shared_ptr<EmailSenderProtocol> se
 
 BatchQueue::~BatchQueue() = default;
 
+bool BatchQueue::wait_interruptibly(double seconds) const {
+    constexpr qint64 SLICE_MS = 50;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 total_ms = std::llround(seconds * 1000.0);
+    while (timer.elapsed() < total_ms) {
+        if (should_stop())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min(SLICE_MS, total_ms - timer.elapsed())));
+    }
+    return !should_stop();
+}
+
 void BatchQueue::commit() {
     session_.commit();
 }
 
-QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids,
+QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids, bool resend_unknown,
                                       const std::optional<QDateTime>& occurrence_start) {
     DeliveryLogRepository logs(session_);
     // The first log of each subscriber, as the pair look-up would find it.
@@ -90,7 +109,7 @@ QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& 
         }
         DeliveryLog& log = it.value();
         const QString status = log.status();
-        if (status == QLatin1String("failed")) {
+        if (status == QLatin1String("failed") && (resend_unknown || !is_outcome_unknown(log.error_message()))) {
             // Back to the queue past the transition table: failed is otherwise final.
             log.set_status(DeliveryStatus::QUEUED);
             log.set_error_message(QString());
@@ -103,6 +122,7 @@ QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& 
     }
     if (!new_ids.isEmpty())
         logs.create_batch_deliveries(campaign_id, new_ids);
+    cursors_.remove(campaign_id); // re-queued deliveries may lie behind it
     commit();
     const int skipped = static_cast<int>(subscriber_ids.size()) - queued - requeued;
     logger.info(QStringLiteral("Queued %1 new, re-queued %2 failed, skipped %3 sent for campaign %4")
@@ -132,11 +152,13 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
         logger.info(QStringLiteral("Queue is paused, skipping batch"));
         return result;
     }
-    std::vector<DeliveryLog> batch = DeliveryLogRepository(session_).get_queued_for_campaign(campaign_id);
+    // Deliveries this run leaves queued (stopped before a retry) lie behind
+    // the cursor and wait for the next run; skipped ones (daily limit) do not.
+    qint64& cursor = cursors_[campaign_id];
+    const std::vector<DeliveryLog> batch =
+        DeliveryLogRepository(session_).get_queued_after(campaign_id, cursor, std::max(1, config_.batch_size));
     if (batch.empty())
         return result;
-    if (static_cast<int>(batch.size()) > config_.batch_size)
-        batch.resize(std::max(1, config_.batch_size));
     const int batch_size = static_cast<int>(batch.size());
     result.total = batch_size;
 
@@ -151,7 +173,7 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
         stored_template = EmailTemplateRepository(session_).get_by_id(*campaign->template_id());
 
     for (const DeliveryLog& log : batch) {
-        if (paused_)
+        if (should_stop())
             break;
         if (!rate_limiter_->can_send()) {
             result.add_skipped();
@@ -164,6 +186,9 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
             }
         } else {
             pacer_.wait_turn();
+            if (should_stop())
+                break;
+            cursor = *log.id();
             if (process_delivery(*campaign, stored_template, log, result))
                 rate_limiter_->record_send();
             // The outcome is kept at once, so that a crash can repeat at most
@@ -177,26 +202,28 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
     return result;
 }
 
-BatchResult BatchQueue::process_all_pending(qint64 campaign_id) {
+BatchResult BatchQueue::process_all_pending(qint64 campaign_id, StopCheck stop_requested, BatchCallback after_batch) {
+    stop_requested_ = std::move(stop_requested);
     BatchResult total;
     while (true) {
-        if (paused_) {
+        if (should_stop()) {
             logger.info(QStringLiteral("Queue paused, stopping processing"));
             break;
         }
-        if (get_status(campaign_id).remaining == 0) {
+        const BatchResult batch = process_batch(campaign_id);
+        if (batch.total == 0) {
             logger.info(QStringLiteral("All emails processed for campaign %1").arg(campaign_id));
             break;
         }
-        const BatchResult batch = process_batch(campaign_id);
         total += batch;
-        if (batch.total == 0)
-            break;
+        if (after_batch)
+            after_batch(batch);
         if (!rate_limiter_->can_send()) {
             logger.warning(QStringLiteral("Rate limit reached, stopping processing"));
             break;
         }
     }
+    stop_requested_ = {};
     logger.info(QStringLiteral("Completed processing campaign %1: %2 sent, %3 failed, %4 skipped")
                     .arg(campaign_id)
                     .arg(total.sent)
@@ -239,7 +266,14 @@ bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<
     }
 
     int attempts = 0;
-    const SendResult sent = send_with_retries(*message, link, attempts);
+    const std::optional<SendResult> outcome = send_with_retries(*message, link, attempts);
+    if (!outcome) {
+        // Stopped while waiting to try again: nothing was accepted, so the
+        // delivery stays queued for the next run.
+        logger.info(QStringLiteral("Send to %1 left queued: stopped before its retry").arg(subscriber->email()));
+        return false;
+    }
+    const SendResult& sent = *outcome;
     if (sent.success) {
         logs.mark_sent(log_id, sent.message_id.isEmpty() ? QStringLiteral("unknown") : sent.message_id);
         if (attempts > 1) {
@@ -250,15 +284,32 @@ bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<
         }
         return true;
     }
-    const QString error =
+    if (sent.status == SendStatus::UNAUTHORIZED || sent.status == SendStatus::INSECURE) {
+        // Every later delivery would fail the same way, and each refused
+        // login brings an account lock-out closer: end the run, nothing lost.
+        logger.warning(QStringLiteral("Ending the run at %1: %2").arg(subscriber->email(), sent.error_message));
+        result.errors << sent.error_message;
+        pause();
+        return false;
+    }
+    QString error =
         sent.error_message.isEmpty() ? QStringLiteral("Failed: ") + enum_value(sent.status) : sent.error_message;
+    if (sent.status == SendStatus::OUTCOME_UNKNOWN) {
+        if (!is_outcome_unknown(error))
+            error = OUTCOME_UNKNOWN_ERROR + QStringLiteral(": ") + error;
+        logs.mark_failed(log_id, error);
+        result.add_unknown(subscriber->email() + QStringLiteral(": ") + error);
+        logger.warning(QStringLiteral("Outcome of the send to %1 unknown: %2").arg(subscriber->email(), error));
+        return true; // it may have gone out: it counts against the daily limit
+    }
     logs.mark_failed(log_id, error);
     result.add_failure(subscriber->email() + QStringLiteral(": ") + error);
     logger.warning(QStringLiteral("Failed to send to %1: %2").arg(subscriber->email(), error));
     return false;
 }
 
-SendResult BatchQueue::send_with_retries(const EmailMessage& message, const UnsubscribeLink& link, int& attempts) {
+std::optional<SendResult> BatchQueue::send_with_retries(const EmailMessage& message, const UnsubscribeLink& link,
+                                                        int& attempts) {
     const HeaderList headers = header_list(link.headers);
     RetryState state;
     while (true) {
@@ -277,7 +328,10 @@ SendResult BatchQueue::send_with_retries(const EmailMessage& message, const Unsu
         if (!retry_policy_.should_retry(result.status, state.attempt))
             return result;
         const double delay = retry_policy_.get_delay(state.attempt);
-        retry_policy_.wait_before_retry(state.attempt);
+        if (retry_policy_.sleeper)
+            retry_policy_.wait_before_retry(state.attempt);
+        else if (!wait_interruptibly(delay))
+            return std::nullopt;
         state.increment(delay);
         logger.info(QStringLiteral("Retrying email to %1 (attempt %2/%3)")
                         .arg(message.to_email())
@@ -317,6 +371,10 @@ std::optional<EmailMessage> BatchQueue::build_message(const Campaign& campaign,
         if (link.kind == UnsubscribeLink::Kind::PROVIDER)
             tracking.unsubscribe_tag = link.url;
         message.set_tracking(tracking);
+        // The reply-to address saved in Settings, as its header preview shows.
+        const QString reply_to = settings_.get_reply_to().trimmed();
+        if (!reply_to.isEmpty())
+            message.set_reply_to(reply_to);
         return message;
     } catch (const std::invalid_argument& e) {
         logger.warning(QStringLiteral("Failed to build message: %1").arg(QString::fromUtf8(e.what())));
@@ -329,18 +387,6 @@ std::unique_ptr<BatchQueue> create_batch_queue(Session& session, std::shared_ptr
                                                BatchConfig config, const UnsubscribeHeaderService* header_service) {
     return std::make_unique<BatchQueue>(session, std::move(sender), std::move(rate_limiter), std::move(retry_policy),
                                         config, header_service);
-}
-
-std::unique_ptr<BatchQueue> create_batch_queue_from_settings(Session& session,
-                                                             std::shared_ptr<EmailSenderProtocol> sender,
-                                                             std::shared_ptr<RateLimiter> rate_limiter,
-                                                             BatchQueue::ProgressCallback progress_callback,
-                                                             const UnsubscribeHeaderService* header_service,
-                                                             SettingsManager* settings) {
-    SettingsManager& store = settings ? *settings : get_settings_manager();
-    return std::make_unique<BatchQueue>(session, std::move(sender), std::move(rate_limiter),
-                                        create_retry_policy(store.get_retry_count()), BatchConfig::from_settings(store),
-                                        header_service, std::move(progress_callback), &store);
 }
 
 } // namespace brevlon

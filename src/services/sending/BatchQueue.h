@@ -1,14 +1,15 @@
 #pragma once
 
-#include "services/sending/EmailSenderProtocol.h"
-#include "services/sending/QueueStatus.h"
 #include "services/UnsubscribeLinkChooser.h"
 #include "services/sending/BatchConfig.h"
 #include "services/sending/BatchResult.h"
+#include "services/sending/EmailSenderProtocol.h"
+#include "services/sending/QueueStatus.h"
 #include "services/sending/RateLimiter.h"
 #include "services/sending/RetryPolicy.h"
 #include "services/sending/SendPacer.h"
 
+#include <QHash>
 #include <QList>
 
 #include <atomic>
@@ -34,6 +35,9 @@ struct UnsubscribeLink;
 class BatchQueue {
   public:
     using ProgressCallback = std::function<void(int processed, int total)>;
+    // Asked before every delivery and during waits; true ends the run there.
+    using StopCheck = std::function<bool()>;
+    using BatchCallback = std::function<void(const BatchResult& batch)>;
 
     // The session is the caller's (not owned, used on this thread only).
     // header_service is not owned and may be null. settings: null means the
@@ -44,14 +48,19 @@ class BatchQueue {
                SettingsManager* settings = nullptr);
     ~BatchQueue();
 
-    // With occurrence_start (one send of a recurring series), what earlier
-    // sends delivered or failed does not count: those subscribers get a new
-    // delivery. Deliveries still queued are resumed either way.
-    QueueStatus queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids,
+    // New subscribers get a delivery; failed deliveries go back to the queue,
+    // those with an unknown outcome only when resend_unknown says the user
+    // agreed to send them again. With occurrence_start (one send of a
+    // recurring series), what earlier sends delivered or failed does not
+    // count: those subscribers get a new delivery. Deliveries still queued
+    // are resumed either way.
+    QueueStatus queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids, bool resend_unknown = false,
                                const std::optional<QDateTime>& occurrence_start = std::nullopt);
     QueueStatus get_status(qint64 campaign_id);
     BatchResult process_batch(qint64 campaign_id);
-    BatchResult process_all_pending(qint64 campaign_id);
+    // Batches until nothing is queued, the daily limit is reached or a stop
+    // is asked for; after_batch hears of each batch as it ends.
+    BatchResult process_all_pending(qint64 campaign_id, StopCheck stop_requested = {}, BatchCallback after_batch = {});
 
     // May be called from another thread; takes effect before the next delivery.
     void pause() { paused_ = true; }
@@ -62,12 +71,18 @@ class BatchQueue {
     const RetryPolicy& retry_policy() const { return retry_policy_; }
 
   private:
+    bool should_stop() const { return paused_ || (stop_requested_ && stop_requested_()); }
+    // Sleeps in short slices so that a stop does not wait out a back-off.
+    // False when a stop cut the wait short.
+    bool wait_interruptibly(double seconds) const;
     bool process_delivery(const Campaign& campaign, const std::optional<EmailTemplate>& stored_template,
                           const DeliveryLog& log, BatchResult& result);
     std::optional<EmailMessage> build_message(const Campaign& campaign,
                                               const std::optional<EmailTemplate>& stored_template,
                                               const Subscriber& subscriber, const UnsubscribeLink& link);
-    SendResult send_with_retries(const EmailMessage& message, const UnsubscribeLink& link, int& attempts);
+    // Nothing when a stop came during a wait before a retry.
+    std::optional<SendResult> send_with_retries(const EmailMessage& message, const UnsubscribeLink& link,
+                                                int& attempts);
     void commit();
 
     Session& session_;
@@ -81,6 +96,9 @@ class BatchQueue {
     UnsubscribeLinkChooser link_chooser_;
     SendPacer pacer_;
     std::atomic<bool> paused_{false};
+    StopCheck stop_requested_;
+    // Per campaign, the last delivery a batch took: batches walk the queue by id.
+    QHash<qint64, qint64> cursors_;
 };
 
 // The same queue without a progress callback.
@@ -89,14 +107,5 @@ std::unique_ptr<BatchQueue> create_batch_queue(Session& session, std::shared_ptr
                                                RetryPolicy retry_policy = RetryPolicy(),
                                                BatchConfig config = BatchConfig(),
                                                const UnsubscribeHeaderService* header_service = nullptr);
-
-// A queue with the user's sending settings: batch size, pace and retry count
-// from the settings store.
-std::unique_ptr<BatchQueue> create_batch_queue_from_settings(Session& session,
-                                                             std::shared_ptr<EmailSenderProtocol> sender,
-                                                             std::shared_ptr<RateLimiter> rate_limiter,
-                                                             BatchQueue::ProgressCallback progress_callback = {},
-                                                             const UnsubscribeHeaderService* header_service = nullptr,
-                                                             SettingsManager* settings = nullptr);
 
 } // namespace brevlon

@@ -11,6 +11,7 @@ struct BatchResult {
     int failed = 0;
     int retried = 0; // successful after at least one retry
     int skipped = 0; // not attempted because of the daily limit
+    int unknown = 0; // handed over without an answer; not in failed
     QStringList errors;
 
     void add_success() { ++sent; }
@@ -23,12 +24,17 @@ struct BatchResult {
         ++sent;
     }
     void add_skipped() { ++skipped; }
+    void add_unknown(const QString& error) {
+        ++unknown;
+        errors << error;
+    }
     BatchResult& operator+=(const BatchResult& other) {
         total += other.total;
         sent += other.sent;
         failed += other.failed;
         retried += other.retried;
         skipped += other.skipped;
+        unknown += other.unknown;
         errors += other.errors;
         return *this;
     }

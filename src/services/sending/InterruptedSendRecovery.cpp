@@ -29,6 +29,10 @@ bool InterruptedSendRecovery::claim() {
     return false;
 }
 
+bool InterruptedSendRecovery::held_elsewhere() const {
+    return !lock_->isLocked() && lock_->error() == QLockFile::LockFailedError;
+}
+
 bool InterruptedSendRecovery::claimed() const {
     return lock_->isLocked();
 }

@@ -24,6 +24,9 @@ class InterruptedSendRecovery {
     // False while another running process holds it.
     bool claim();
     bool claimed() const;
+    // The last claim failed because another running process holds the lock
+    // (not because the folder is missing or unwritable).
+    bool held_elsewhere() const;
 
     // Ids of the campaigns moved from sending to failed; nothing unless claimed.
     QList<qint64> recover(Session& session);

@@ -11,6 +11,7 @@ struct ResolvedRecipients {
         ALL_CONSENTED,   // no segment chosen
         SEGMENT,         // the consenting members of the segment
         SEGMENT_MISSING, // the segment is gone: every consenting subscriber
+        OWED,            // Retry Send: the earlier run's deliveries not yet sent
     };
 
     QList<qint64> subscriber_ids; // in id order

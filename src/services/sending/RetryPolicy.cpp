@@ -14,7 +14,8 @@ const Logger logger = Logger::module(QStringLiteral("services.sendgrid.retry_pol
 }
 
 bool RetryPolicy::is_retryable(SendStatus status) {
-    return status == SendStatus::TIMEOUT || status == SendStatus::RATE_LIMITED;
+    // Never OUTCOME_UNKNOWN: the message may already be on its way.
+    return status == SendStatus::TIMEOUT || status == SendStatus::RATE_LIMITED || status == SendStatus::DEFERRED;
 }
 
 bool RetryPolicy::should_retry(SendStatus status, int attempt) const {

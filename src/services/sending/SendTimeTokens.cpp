@@ -52,13 +52,12 @@ QMap<QString, QString> SendTimeTokens::build(const QString& subscriber_name, con
         {QStringLiteral("month"), english_month_name(today.month())},
         {QStringLiteral("day"), QString::number(today.day())},
     };
-    if (!organization_name.isEmpty())
-        tokens.insert(QStringLiteral("organization_name"), single_line(organization_name));
-    if (!organization_address.isEmpty()) {
-        static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r|\\n"));
-        tokens.insert(QStringLiteral("organization_address"),
-                      QString(organization_address).replace(line_break, QStringLiteral("<br>")));
-    }
+    // Unset, they read as nothing: a literal "{{organization_address}}" in
+    // the footer of sent mail helps no one.
+    static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r|\\n"));
+    tokens.insert(QStringLiteral("organization_name"), single_line(organization_name));
+    tokens.insert(QStringLiteral("organization_address"),
+                  QString(organization_address).replace(line_break, QStringLiteral("<br>")));
     link.apply_to(tokens);
     return tokens;
 }

@@ -27,9 +27,9 @@ SendProgress progress_from(const QueueStatus& status) {
 } // namespace
 
 SendWorker::SendWorker(qint64 campaign_id, QList<qint64> subscriber_ids, std::shared_ptr<EmailSenderProtocol> sender,
-                       std::shared_ptr<RateLimiter> rate_limiter, RetryPolicy retry_policy, QObject* parent)
+                       std::shared_ptr<RateLimiter> rate_limiter, SendQueueFactory queues, QObject* parent)
     : QObject(parent), campaign_id_(campaign_id), subscriber_ids_(std::move(subscriber_ids)),
-      sender_(std::move(sender)), rate_limiter_(std::move(rate_limiter)), retry_policy_(std::move(retry_policy)) {
+      sender_(std::move(sender)), rate_limiter_(std::move(rate_limiter)), queues_(queues) {
     qRegisterMetaType<SendProgress>();
     qRegisterMetaType<BatchResult>();
 }
@@ -83,9 +83,8 @@ void SendWorker::send_all() {
         }
     } closer{*session};
 
-    BatchConfig config;
-    config.batch_size = BATCH_SIZE;
-    BatchQueue queue(*session, sender_, rate_limiter_, retry_policy_, config, nullptr, [](int, int) {});
+    const std::unique_ptr<BatchQueue> owned_queue = queues_.create(*session, sender_, rate_limiter_);
+    BatchQueue& queue = *owned_queue;
     {
         std::lock_guard lock(queue_mutex_);
         queue_ = &queue;
@@ -102,7 +101,7 @@ void SendWorker::send_all() {
 
     logger.info(
         QStringLiteral("Starting send of campaign %1 to %2 recipients").arg(campaign_id_).arg(subscriber_ids_.size()));
-    const QueueStatus queued = queue.queue_campaign(campaign_id_, subscriber_ids_, occurrence_start_);
+    const QueueStatus queued = queue.queue_campaign(campaign_id_, subscriber_ids_, resend_unknown_, occurrence_start_);
     SendProgress first;
     first.remaining = queued.remaining;
     first.total = queued.total;
@@ -113,22 +112,15 @@ void SendWorker::send_all() {
         return;
     }
 
-    BatchResult total;
-    while (!stop_requested()) {
-        if (queue.get_status(campaign_id_).remaining == 0)
-            break;
-        const BatchResult batch = queue.process_batch(campaign_id_);
-        emit batch_complete(batch);
-        total += batch;
-        const QueueStatus status = queue.get_status(campaign_id_);
-        emit progress(progress_from(status));
-        if (batch.total == 0)
-            break;
-        if (!rate_limiter_->can_send()) {
-            total.errors << QStringLiteral("Daily rate limit reached. %1 emails remaining.").arg(status.remaining);
-            break;
-        }
-    }
+    BatchResult total = queue.process_all_pending(
+        campaign_id_, [this] { return stop_requested(); },
+        [this, &queue](const BatchResult& batch) {
+            emit batch_complete(batch);
+            emit progress(progress_from(queue.get_status(campaign_id_)));
+        });
+    const QueueStatus status = queue.get_status(campaign_id_);
+    if (status.remaining > 0 && !stop_requested() && !rate_limiter_->can_send())
+        total.errors << QStringLiteral("Daily rate limit reached. %1 emails remaining.").arg(status.remaining);
     logger.info(QStringLiteral("Send of campaign %1 ended: %2 sent, %3 failed, %4 skipped%5")
                     .arg(campaign_id_)
                     .arg(total.sent)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/sending/EmailSenderProtocol.h"
-#include "services/sending/SendProgress.h"
 #include "services/sending/BatchResult.h"
+#include "services/sending/EmailSenderProtocol.h"
 #include "services/sending/RateLimiter.h"
-#include "services/sending/RetryPolicy.h"
+#include "services/sending/SendProgress.h"
+#include "services/sending/SendQueueFactory.h"
 
 #include <QList>
 #include <QObject>
@@ -28,11 +28,14 @@ class SendWorker : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr int BATCH_SIZE = 50;
-
+    // The queue comes from `queues`: the user's batch size, pace and
+    // attempts as they are when the run starts.
     SendWorker(qint64 campaign_id, QList<qint64> subscriber_ids, std::shared_ptr<EmailSenderProtocol> sender,
-               std::shared_ptr<RateLimiter> rate_limiter, RetryPolicy retry_policy = RetryPolicy(),
+               std::shared_ptr<RateLimiter> rate_limiter, SendQueueFactory queues = SendQueueFactory(),
                QObject* parent = nullptr);
+    // Deliveries of these subscribers whose outcome is unknown are sent again
+    // (the user has agreed to).
+    void set_resend_unknown(bool resend) { resend_unknown_ = resend; }
     ~SendWorker() override;
 
     // One occurrence of a recurring series: see BatchQueue::queue_campaign.
@@ -66,7 +69,8 @@ class SendWorker : public QObject {
     QList<qint64> subscriber_ids_;
     std::shared_ptr<EmailSenderProtocol> sender_;
     std::shared_ptr<RateLimiter> rate_limiter_;
-    RetryPolicy retry_policy_;
+    SendQueueFactory queues_;
+    bool resend_unknown_ = false;
     std::optional<QDateTime> occurrence_start_;
     std::atomic<bool> cancelled_{false};
     // The queue exists only while run() works; cancel() pauses it.

@@ -19,6 +19,16 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
+// Room for the name within the 998 characters a line may have.
+constexpr qsizetype MAX_PLAIN_FIELD = 900;
+
+bool is_plain_ascii(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
 vmime::charset utf8_charset() {
     return vmime::charset("utf-8");
 }
@@ -65,6 +75,23 @@ std::string MimeComposer::compose(const EmailMessage& message, const MimeContent
     header->appendField(type);
     header->appendField(factory->create("MIME-Version", "1.0"));
 
+    if (content.date.isValid()) {
+        const QDateTime utc = content.date.toUTC();
+        const QDate day = utc.date();
+        const QTime time = utc.time();
+        auto date = factory->create(vmime::fields::DATE);
+        date->setValue(vmime::datetime(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second(),
+                                       vmime::datetime::GMT));
+        header->appendField(date);
+    }
+    if (!content.message_id.isEmpty()) {
+        const QString address = message.from_email();
+        const QString domain = address.mid(address.lastIndexOf(QLatin1Char('@')) + 1);
+        auto id = factory->create(vmime::fields::MESSAGE_ID);
+        id->setValue(vmime::messageId(utf8(content.message_id), utf8(domain)));
+        header->appendField(id);
+    }
+
     auto subject = factory->create(vmime::fields::SUBJECT);
     subject->setValue(header_text(content.subject));
     header->appendField(subject);
@@ -90,9 +117,17 @@ std::string MimeComposer::compose(const EmailMessage& message, const MimeContent
         }
     }
 
+    // ASCII values go out as written: encoded words would garble structured
+    // values such as List-Unsubscribe's <mailto:...> once they are long.
+    std::string plain_fields;
     for (const auto& [name, value] : message.headers()) {
         if (!HeaderText::is_valid_name(name) || HeaderText::is_reserved_name(name)) {
             logger.warning(QStringLiteral("Ignoring header with unusable name: %1").arg(HeaderText::single_line(name)));
+            continue;
+        }
+        const QString line = HeaderText::single_line(value);
+        if (is_plain_ascii(line) && line.size() < MAX_PLAIN_FIELD) {
+            plain_fields += utf8(name) + ": " + utf8(line) + "\r\n";
             continue;
         }
         try {
@@ -108,7 +143,11 @@ std::string MimeComposer::compose(const EmailMessage& message, const MimeContent
     if (!content.plain.isEmpty())
         mime->getBody()->appendPart(text_part(vmime::mediaTypes::TEXT_PLAIN, content.plain));
     mime->getBody()->appendPart(text_part(vmime::mediaTypes::TEXT_HTML, content.html));
-    return mime->generate();
+    std::string out = mime->generate();
+    const size_t head_end = out.find("\r\n\r\n");
+    if (!plain_fields.empty() && head_end != std::string::npos)
+        out.insert(head_end + 2, plain_fields);
+    return out;
 }
 
 } // namespace brevlon

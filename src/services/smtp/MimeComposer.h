@@ -2,6 +2,8 @@
 
 #include "services/sending/EmailMessage.h"
 
+#include <QDateTime>
+
 #include <string>
 
 namespace brevlon {
@@ -11,11 +13,15 @@ struct MimeContent {
     QString subject;
     QString html;
     QString plain; // empty: no text/plain part
+    // The left part of the Message-ID (the sender's domain is the right);
+    // empty: no Message-ID.
+    QString message_id;
+    QDateTime date; // null: no Date
 };
 
 // Builds the multipart/alternative message that goes on the wire: UTF-8
-// parts in base64, non-ASCII header text as RFC 2047 encoded words, no Date
-// and no Message-ID. Header values are kept to one line each.
+// parts in base64, non-ASCII header text as RFC 2047 encoded words. Header
+// values are kept to one line each.
 class MimeComposer {
   public:
     // Throws std::exception when the library refuses a value.

@@ -2,17 +2,41 @@
 
 #include "services/EmailAddressRule.h"
 #include "services/TokenSyntax.h"
+#include "services/sending/PlainTextFromHtml.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/MimeComposer.h"
 #include "services/smtp/SmtpTransfer.h"
 #include "utils/Logger.h"
 
+#include <QDateTime>
+#include <QHostAddress>
 #include <QUuid>
 
 namespace brevlon {
 
 namespace {
+
 const Logger logger = Logger::module(QStringLiteral("services.smtp.smtp_sender"));
+
+const QString LOGIN_HINT = QStringLiteral("Check the SMTP username and password in Settings.");
+constexpr const char* TLS_FOR_LOGIN_HINT = "The server accepts the login only over an encrypted connection, and the "
+                                           "password is never sent unencrypted. Turn on TLS in Settings.";
+constexpr const char* NO_CLEAR_TEXT_LOGIN = "The password is never sent unencrypted. Turn on TLS in Settings.";
+
+// A relay on this machine: the login never crosses a network.
+bool is_loopback(const QString& host) {
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           (!address.isNull() && address.isLoopback());
+}
+
+} // namespace
+
+std::optional<SendResult> SMTPSender::refuse_clear_text_login() const {
+    if (config_.use_tls || config_.username.isEmpty() || is_loopback(config_.host))
+        return std::nullopt;
+    logger.warning(QStringLiteral("Not logging in to %1 without TLS").arg(config_.host));
+    return SendResult::failure_result(SendStatus::INSECURE, QString::fromLatin1(NO_CLEAR_TEXT_LOGIN));
 }
 
 SMTPSender::SMTPSender(SMTPConfig config) : config_(std::move(config)) {
@@ -27,11 +51,17 @@ QString SMTPSender::replace_tokens(const QString& text, const QMap<QString, QStr
     return TokenSyntax::replace(text, values);
 }
 
-std::string SMTPSender::compose(const EmailMessage& message) {
+std::string SMTPSender::compose(const EmailMessage& message, const QString& message_id) {
     MimeContent content;
     content.subject = replace_tokens(message.subject(), message.personalizations());
     content.html = replace_tokens(message.html_content(), message.personalizations());
     content.plain = replace_tokens(message.plain_content(), message.personalizations());
+    // Mail with HTML alone reads as spam to many filters and as nothing to
+    // text-only readers.
+    if (content.plain.isEmpty())
+        content.plain = PlainTextFromHtml::convert(content.html);
+    content.message_id = message_id;
+    content.date = QDateTime::currentDateTimeUtc();
     return MimeComposer::compose(message, content);
 }
 
@@ -39,39 +69,52 @@ QString SMTPSender::new_message_id() {
     return QStringLiteral("smtp-") + QUuid::createUuid().toString(QUuid::Id128).left(16).toLower();
 }
 
+SendResult SMTPSender::failure_of(const SmtpTransfer::Outcome& outcome, const QString& to_email) const {
+    const QString reply = outcome.failed_reply.isEmpty() ? outcome.curl_error : outcome.failed_reply;
+    if (outcome.handed_over)
+        return SendResult::failure_result(
+            SendStatus::OUTCOME_UNKNOWN,
+            QStringLiteral("Outcome unknown: the server took the message but did not confirm it (%1)")
+                .arg(outcome.curl_error));
+    if (outcome.timed_out())
+        return SendResult::failure_result(SendStatus::TIMEOUT, QStringLiteral("SMTP connection timeout"));
+    if (outcome.login_denied() || outcome.failed_command == QLatin1String("AUTH"))
+        return SendResult::failure_result(SendStatus::UNAUTHORIZED,
+                                          QStringLiteral("SMTP authentication failed: %1. %2").arg(reply, LOGIN_HINT));
+    if (outcome.login_needs_tls && !config_.use_tls)
+        return SendResult::failure_result(SendStatus::INSECURE, QString::fromLatin1(TLS_FOR_LOGIN_HINT));
+    if (outcome.deferred())
+        return SendResult::failure_result(SendStatus::DEFERRED,
+                                          QStringLiteral("Temporarily refused: %1: %2").arg(to_email, reply));
+    if (outcome.failed_command == QLatin1String("MAIL"))
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST, QStringLiteral("Sender refused: ") + reply);
+    if (outcome.failed_command == QLatin1String("RCPT"))
+        return SendResult::failure_result(SendStatus::INVALID_REQUEST,
+                                          QStringLiteral("Recipients refused: %1: %2").arg(to_email, reply));
+    if (outcome.connection_failed())
+        return SendResult::failure_result(SendStatus::FAILED,
+                                          QStringLiteral("Unexpected error: ") + outcome.curl_error);
+    return SendResult::failure_result(SendStatus::FAILED, QStringLiteral("SMTP error: ") + reply);
+}
+
 SendResult SMTPSender::send(const EmailMessage& message) {
     if (std::optional<SendResult> refused = refuse_invalid_addresses(message, logger))
         return *refused;
+    if (std::optional<SendResult> refused = refuse_clear_text_login())
+        return *refused;
     try {
-        const std::string data = compose(message);
+        // The id the delivery log keeps is the one in the message, so a
+        // bounce quoting it finds its delivery.
+        const QString message_id = new_message_id();
+        const std::string data = compose(message, message_id);
         const SmtpTransfer::Outcome outcome =
             SmtpTransfer(config_).send(message.from_email(), message.to_email(), data);
         if (outcome.ok()) {
-            const QString message_id = new_message_id();
             logger.info(
                 QStringLiteral("Email sent via SMTP to %1, message_id: %2").arg(message.to_email(), message_id));
             return SendResult::success_result(message_id, 250);
         }
-        const QString reply = outcome.failed_reply.isEmpty() ? outcome.curl_error : outcome.failed_reply;
-        SendResult result;
-        if (outcome.timed_out()) {
-            result = SendResult::failure_result(SendStatus::TIMEOUT, QStringLiteral("SMTP connection timeout"));
-        } else if (outcome.login_denied() || outcome.failed_command == QLatin1String("AUTH")) {
-            result = SendResult::failure_result(SendStatus::UNAUTHORIZED,
-                                                QStringLiteral("SMTP authentication failed: ") + reply);
-        } else if (outcome.failed_command == QLatin1String("MAIL")) {
-            result =
-                SendResult::failure_result(SendStatus::INVALID_REQUEST, QStringLiteral("Sender refused: ") + reply);
-        } else if (outcome.failed_command == QLatin1String("RCPT")) {
-            result =
-                SendResult::failure_result(SendStatus::INVALID_REQUEST,
-                                           QStringLiteral("Recipients refused: %1: %2").arg(message.to_email(), reply));
-        } else if (outcome.connection_failed()) {
-            result = SendResult::failure_result(SendStatus::FAILED,
-                                                QStringLiteral("Unexpected error: ") + outcome.curl_error);
-        } else {
-            result = SendResult::failure_result(SendStatus::FAILED, QStringLiteral("SMTP error: ") + reply);
-        }
+        const SendResult result = failure_of(outcome, message.to_email());
         logger.warning(QStringLiteral("SMTP send to %1 failed: %2").arg(message.to_email(), result.error_message));
         return result;
     } catch (const std::exception& e) {

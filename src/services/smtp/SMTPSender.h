@@ -2,9 +2,11 @@
 
 #include "services/sending/EmailSenderProtocol.h"
 #include "services/smtp/SMTPConfig.h"
+#include "services/smtp/SmtpTransfer.h"
 
 #include <QMap>
 
+#include <optional>
 #include <utility>
 
 namespace brevlon {
@@ -28,12 +30,17 @@ class SMTPSender : public EmailSenderProtocol {
 
     // Replaces every token whose name is in the map; the rest stay as written.
     static QString replace_tokens(const QString& text, const QMap<QString, QString>& values);
-    // The exact bytes send() would hand to the server for this message.
-    static std::string compose(const EmailMessage& message);
+    // The bytes send() hands to the server for this message (the Date aside):
+    // Message-ID "<message_id@sender's domain>" when an id is given.
+    static std::string compose(const EmailMessage& message, const QString& message_id = QString());
 
     static QString new_message_id();
 
   private:
+    // Credentials without TLS to a server elsewhere: refused before connecting.
+    std::optional<SendResult> refuse_clear_text_login() const;
+    SendResult failure_of(const SmtpTransfer::Outcome& outcome, const QString& to_email) const;
+
     SMTPConfig config_;
 };
 

@@ -3,6 +3,7 @@
 #include "services/smtp/MailLibraries.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -22,22 +23,31 @@ struct Conversation {
     QByteArray pending_reply;
     QString failed_command;
     QString failed_reply;
+    bool data_sent = false;     // the server asked for the message (354)
+    bool data_answered = false; // the reply after the message's end arrived
+    bool offered_auth = false;  // the last EHLO answer listed AUTH
 };
 
 void take_reply_line(Conversation& talk, const QByteArray& line) {
     // A final reply line is "NNN text" (a dash after the code continues it).
     if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])))
         return;
+    if (talk.last_command == QLatin1String("EHLO") && line.size() > 8 && line.mid(4, 4).toUpper() == "AUTH")
+        talk.offered_auth = true;
     if (line.size() > 3 && line[3] == '-')
         return;
     const int code = line.left(3).toInt();
+    if (talk.last_command == QLatin1String("DATA-END"))
+        talk.data_answered = true;
     if (code >= 400 && talk.failed_command.isEmpty() && talk.last_command != QLatin1String("EHLO") &&
         talk.last_command != QLatin1String("QUIT")) {
         talk.failed_command = talk.last_command.isEmpty() ? QStringLiteral("CONNECT") : talk.last_command;
         talk.failed_reply = QString::fromUtf8(line).trimmed();
     }
-    if (talk.last_command == QLatin1String("DATA") && code == 354)
+    if (talk.last_command == QLatin1String("DATA") && code == 354) {
         talk.last_command = QStringLiteral("DATA-END");
+        talk.data_sent = true;
+    }
 }
 
 int trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -53,6 +63,8 @@ int trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         const QByteArray verb = text.left(end).toUpper();
         if (verbs.contains(verb))
             talk.last_command = QString::fromLatin1(verb);
+        if (verb == "EHLO")
+            talk.offered_auth = false;
     } else if (type == CURLINFO_HEADER_IN) {
         talk.pending_reply.append(data, static_cast<qsizetype>(size));
         qsizetype newline;
@@ -77,6 +89,17 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
     std::memcpy(buffer, upload.data->data() + upload.offset, n);
     upload.offset += n;
     return n;
+}
+
+// The domain of the sender address, else of a login that is an address.
+QString greeting_domain(const QString* from, const QString& username) {
+    for (const QString& address : {from ? *from : QString(), username}) {
+        const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+        const QString domain = address.mid(at + 1).trimmed();
+        if (at > 0 && domain.contains(QLatin1Char('.')))
+            return domain;
+    }
+    return QStringLiteral("localhost.localdomain");
 }
 
 size_t discard(char*, size_t size, size_t count, void*) {
@@ -142,9 +165,13 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     QString host = config_.host;
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
-    const QByteArray url = (implicit_tls ? QStringLiteral("smtps://%1:%2") : QStringLiteral("smtp://%1:%2"))
+    // The URL's path is the name the greeting gives: the sender's domain,
+    // since servers refuse or distrust a bare machine name.
+    const QString greeting = QString::fromLatin1(QUrl::toPercentEncoding(greeting_domain(from, config_.username)));
+    const QByteArray url = (implicit_tls ? QStringLiteral("smtps://%1:%2/%3") : QStringLiteral("smtp://%1:%2/%3"))
                                .arg(host)
                                .arg(config_.port)
+                               .arg(greeting)
                                .toUtf8();
     const QByteArray username = config_.username.toUtf8();
     const QByteArray password = config_.password.toUtf8();
@@ -197,12 +224,19 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     }
 
     const CURLcode code = curl_easy_perform(h);
+    // Kept apart from the last command: libcurl may already have sent QUIT.
+    outcome.handed_over = talk.data_sent && !talk.data_answered;
     curl.reset(); // QUIT and close before looking at the outcome
     outcome.curl_code = code;
     outcome.curl_error =
         error_buffer[0] ? QString::fromUtf8(error_buffer).trimmed() : QString::fromUtf8(curl_easy_strerror(code));
     outcome.failed_command = talk.failed_command;
     outcome.failed_reply = talk.failed_reply;
+    // Refused for want of a login the server never offered on this connection.
+    outcome.login_needs_tls =
+        !username.isEmpty() && !talk.offered_auth &&
+        (talk.failed_command == QLatin1String("MAIL") || talk.failed_command == QLatin1String("RCPT")) &&
+        (talk.failed_reply.startsWith(QLatin1String("530")) || talk.failed_reply.contains(QLatin1String(" 5.7.")));
     return outcome;
 }
 

@@ -18,9 +18,18 @@ class SmtpTransfer {
         QString curl_error;     // libcurl's error text
         QString failed_command; // verb of the first command the server refused ("MAIL", "RCPT", ...)
         QString failed_reply;   // that refusal, e.g. "550 5.1.1 No such user"
+        // The message went out and its answer never came: it may have been
+        // accepted, so it must not be sent again unasked.
+        bool handed_over = false;
+        // Credentials were set, the server offered no login on this
+        // connection (only after STARTTLS), none was made, and the mail was
+        // refused for it.
+        bool login_needs_tls = false;
         bool ok() const { return curl_code == 0; }
         bool timed_out() const;
         bool login_denied() const;
+        // A temporary refusal: a 4xx reply to a command.
+        bool deferred() const { return failed_reply.startsWith(QLatin1Char('4')); }
         // Connection set-up problems: refused, unknown host, TLS failure.
         bool connection_failed() const;
     };

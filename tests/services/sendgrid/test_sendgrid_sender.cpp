@@ -132,8 +132,11 @@ class TestEmailSender : public QObject {
         QCOMPARE(personalization["to"].toArray().at(0).toObject(), (QJsonObject{{"email", "ann@example.org"}}));
         QCOMPARE(personalization["subject"].toString(), QStringLiteral("Hello {{first_name}}"));
         QCOMPARE(json["from"].toObject(), (QJsonObject{{"email", "news@example.org"}, {"name", "News Team"}}));
-        QCOMPARE(json["content"].toArray().size(), 1);
+        // HTML alone gets a text alternative made from it, first as required.
+        QCOMPARE(json["content"].toArray().size(), 2);
         QCOMPARE(json["content"].toArray().at(0).toObject(),
+                 (QJsonObject{{"type", "text/plain"}, {"value", "Hi {{first_name}}"}}));
+        QCOMPARE(json["content"].toArray().at(1).toObject(),
                  (QJsonObject{{"type", "text/html"}, {"value", "<p>Hi {{first_name}}</p>"}}));
     }
 
@@ -220,9 +223,15 @@ class TestEmailSender : public QObject {
                              << "errors";
         QTest::newRow("html instead of json") << "badjson" << int(SendStatus::FAILED) << 200 << "^API error: 200$"
                                               << "raw";
-        QTest::newRow("stall") << "stall" << int(SendStatus::TIMEOUT) << 0
-                               << "^Request timeout - check network connection$"
+        // Once the whole request is out, a missing answer may hide an accepted
+        // message: never a plain time-out that invites another try.
+        QTest::newRow("stall") << "stall" << int(SendStatus::OUTCOME_UNKNOWN) << 0
+                               << "^Outcome unknown: the provider took the request but did not answer"
                                << "";
+        QTest::newRow("accepted, answer late") << "stallaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0
+                                               << "^Outcome unknown: " << "";
+        QTest::newRow("accepted, connection dropped") << "dropaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0
+                                                      << "^Outcome unknown: " << "";
         QTest::newRow("bad recipient") << "bad address" << int(SendStatus::INVALID_REQUEST) << 0
                                        << "^Invalid recipient email address: bad address@example\\.org$"
                                        << "";
@@ -250,6 +259,9 @@ class TestEmailSender : public QObject {
             return;
         }
         QVERIFY2(QRegularExpression(message).match(result.error_message).hasMatch(), qPrintable(result.error_message));
+        // The HTTP layer never posts a send again by itself.
+        if (local_part.endsWith(QLatin1String("accept")))
+            QCOMPARE(peers.api_mails(since, to).size(), 1);
         QCOMPARE(result.response_body.has_value(), !body_member.isEmpty());
         if (result.response_body)
             QVERIFY(result.response_body->contains(body_member));
@@ -268,7 +280,8 @@ class TestEmailSender : public QObject {
         config.base_url = QStringLiteral("http://127.0.0.1:%1/v3").arg(peers.silent_port);
         config.timeout = 1;
         result = SendGridSender(std::make_shared<SendGridClient>(config)).send(message_to("a@example.org"));
-        QCOMPARE(result.status, SendStatus::TIMEOUT);
+        // Connected and the request written: the server may have it.
+        QCOMPARE(result.status, SendStatus::OUTCOME_UNKNOWN);
         try {
             SendGridClient(config).send_mail(nlohmann::ordered_json::object());
             QFAIL("no error raised");

@@ -204,7 +204,7 @@ class TestBatchQueue : public QObject {
         QTest::newRow("three time-outs") << QList<int>{timeout, timeout, timeout} << 3 << false << 0 << "timed out";
         QTest::newRow("rate limited then success")
             << QList<int>{int(SendStatus::RATE_LIMITED), ok} << 2 << true << 1 << "";
-        QTest::newRow("unauthorized is final")
+        QTest::newRow("unauthorized ends the run, the delivery queued")
             << QList<int>{int(SendStatus::UNAUTHORIZED)} << 1 << false << 0 << "Authentication failed - check API key";
         QTest::newRow("no error text") << QList<int>{int(SendStatus::FAILED)} << 1 << false << 0 << "Failed: failed";
     }
@@ -234,6 +234,14 @@ class TestBatchQueue : public QObject {
         QCOMPARE(result.retried, retried);
         QCOMPARE(limiter->get_sent_today(), sent ? 1 : 0);
         const DeliveryLog log = DeliveryLogRepository(session()).get_by_campaign(c).front();
+        if (answers.first() == int(SendStatus::UNAUTHORIZED)) {
+            // Every later login would be refused too: nothing is lost, the
+            // run stops, and the message says what to check.
+            QCOMPARE(log.status(), QStringLiteral("queued"));
+            QVERIFY(q->is_paused());
+            QCOMPARE(result.errors, QStringList{error});
+            return;
+        }
         QCOMPARE(log.status(), sent ? QStringLiteral("sent") : QStringLiteral("failed"));
         if (!sent) {
             QCOMPARE(log.error_message(), error);
@@ -406,7 +414,10 @@ class TestBatchQueue : public QObject {
         QCOMPARE(m.to_name(), QStringLiteral("Ann Lee 0"));
         QVERIFY(m.plain_content().isEmpty());
         QVERIFY(m.reply_to().isEmpty());
-        QVERIFY(m.headers().isEmpty());
+        // The mailto method: mail programs' unsubscribe button, no one-click.
+        QCOMPARE(m.headers().size(), 1);
+        QCOMPARE(m.headers().first().first, QStringLiteral("List-Unsubscribe"));
+        QVERIFY(m.headers().first().second.startsWith(QStringLiteral("<mailto:")));
         const QMap<QString, QString> tokens = m.personalizations();
         QCOMPARE(tokens["first_name"], QStringLiteral("Ann"));
         QCOMPARE(tokens["last_name"], QStringLiteral("Lee 0"));
@@ -513,7 +524,7 @@ class TestBatchQueue : public QObject {
         const QByteArray raw = peers.smtp_messages(since, addresses.first()).first().raw;
         const QByteArray html =
             QByteArray::fromBase64(raw.mid(raw.lastIndexOf("base64\r\n\r\n") + 10).split('-').first());
-        QVERIFY2(html.contains("Dear Zo\xc3\xab of {{organization_name}}"), html.constData());
+        QVERIFY2(html.contains("Dear Zo\xc3\xab of </p>"), html.constData()); // no organisation name saved
         QVERIFY(html.contains("href=\"mailto:office@example.org?subject=Unsubscribe%20Request&body="));
     }
 

@@ -4,6 +4,7 @@
 #include "repositories/DeliveryLogRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/sending/SendWorker.h"
+#include "services/SettingsManager.h"
 #include "support/RecordingSender.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
@@ -60,6 +61,8 @@ class TestSendWorker : public QObject {
 
     void init() {
         test::TestSettings::clear();
+        // The saved pace governs every run; the default would make these slow.
+        get_settings_manager().set_rate_limit(SettingsManager::MAX_RATE_LIMIT);
         db = std::make_unique<test::TestDatabase>();
         sender = std::make_shared<test::RecordingSender>();
     }

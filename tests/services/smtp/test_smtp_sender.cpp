@@ -1,3 +1,4 @@
+#include "services/sending/PlainTextFromHtml.h"
 #include "services/smtp/SMTPSender.h"
 #include "support/TestPeers.h"
 
@@ -172,8 +173,12 @@ class TestSMTPSender : public QObject {
         // Everything on the wire is ASCII: non-ASCII text travels encoded.
         for (const char c : mail.raw)
             QVERIFY2(static_cast<unsigned char>(c) < 128, "non-ASCII byte on the wire");
-        QCOMPARE(mail.header_names, (QStringList{"Content-Type", "MIME-Version", "Subject", "From", "To", "Reply-To",
-                                                 "List-Unsubscribe", "List-Unsubscribe-Post"}));
+        QCOMPARE(mail.header_names,
+                 (QStringList{"Content-Type", "MIME-Version", "Date", "Message-Id", "Subject", "From", "To", "Reply-To",
+                              "List-Unsubscribe", "List-Unsubscribe-Post"}));
+        // The id the delivery log keeps, at the sender's domain.
+        QCOMPARE(mail.header("Message-Id"), QLatin1Char('<') + result.message_id + QStringLiteral("@example.org>"));
+        QVERIFY(QDateTime::fromString(mail.header("Date"), Qt::RFC2822Date).isValid());
         QVERIFY(mail.raw.contains("Subject: =?utf-8?"));
         QCOMPARE(mail.subject, QStringLiteral("Grüße, Jürgen – {{organization_name}}"));
         QCOMPARE(mail.from_name, QStringLiteral("Verein Köln, \"Nord\""));
@@ -196,7 +201,9 @@ class TestSMTPSender : public QObject {
         QCOMPARE(mail.parts[1].text, QStringLiteral("<p>Hallo Jürgen</p><p>1 Road<br>Town</p>"));
     }
 
-    void plain_part_only_when_not_empty_and_bare_address_without_name() {
+    // An empty text part is made from the HTML: mail with HTML alone reads
+    // as spam to many filters.
+    void text_part_from_html_when_empty_and_bare_address_without_name() {
         BREVLON_REQUIRE_TEST_PEERS(peers);
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
         const QString to = TestPeers::unique_address(QStringLiteral("htmlonly"));
@@ -206,12 +213,15 @@ class TestSMTPSender : public QObject {
         const SendResult result = SMTPSender(config_for(QStringLiteral("plain"))).send(message);
         QVERIFY2(result.success, qPrintable(result.error_message));
         const Received mail = received_for(to, since);
-        QCOMPARE(mail.parts.size(), 1);
-        QCOMPARE(mail.parts[0].type, QStringLiteral("text/html"));
+        QCOMPARE(mail.parts.size(), 2);
+        QCOMPARE(mail.parts[0].type, QStringLiteral("text/plain"));
+        QCOMPARE(mail.parts[0].text, PlainTextFromHtml::convert(mail.parts[1].text));
+        QVERIFY(!mail.parts[0].text.isEmpty());
+        QCOMPARE(mail.parts[1].type, QStringLiteral("text/html"));
         QVERIFY(mail.raw.contains(("\r\nTo: " + to + "\r\n").toUtf8()));
         QVERIFY(!mail.header_names.contains(QStringLiteral("Reply-To")));
-        QVERIFY(!mail.header_names.contains(QStringLiteral("Date")));
-        QVERIFY(!mail.header_names.contains(QStringLiteral("Message-Id"), Qt::CaseInsensitive));
+        QVERIFY(mail.header_names.contains(QStringLiteral("Date")));
+        QVERIFY(mail.header_names.contains(QStringLiteral("Message-Id")));
     }
 
     // No value may add or split a header line.
@@ -273,9 +283,10 @@ class TestSMTPSender : public QObject {
                                          << "fail554" << ok_from << "" << int(SendStatus::FAILED)
                                          << "^SMTP error: 554 5\\.6\\.0 Transaction failed";
         // Any refusal of the only recipient, temporary ones included.
+        // A temporary refusal asks to try again later: retryable, unlike a 5xx.
         QTest::newRow("recipient deferred") << "plain"
-                                            << "defer451" << ok_from << "" << int(SendStatus::INVALID_REQUEST)
-                                            << "^Recipients refused: defer451\\+\\w+@example\\.org: 451 4\\.7\\.1 ";
+                                            << "defer451" << ok_from << "" << int(SendStatus::DEFERRED)
+                                            << "^Temporarily refused: defer451\\+\\w+@example\\.org: 451 4\\.7\\.1 ";
         QTest::newRow("login refused") << "starttls"
                                        << "ok" << ok_from << "badlogin" << int(SendStatus::UNAUTHORIZED)
                                        << "^SMTP authentication failed: 535";

@@ -17,9 +17,11 @@ PreSendCheck check(const char* label, bool passed, const char* reason) {
 } // namespace
 
 QList<PreSendCheck> PreSendCheck::evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender,
-                                           const Organization& organization) {
+                                           const Organization& organization, ProviderKind provider) {
     const QStringList unfilled =
         ContentTokenCheck::unfilled(campaign.subject(), campaign.body(), campaign.content_data());
+    // Name the service the user chose, not always the API one.
+    const char* not_configured = provider == ProviderKind::SMTP ? "SMTP not configured" : "SendGrid not configured";
     QList<PreSendCheck> checks{
         check("Subject line set", !campaign.subject().isEmpty(), "No subject line defined"),
         check("Sender email set", !campaign.from_email().isEmpty(), "No sender email defined"),
@@ -27,7 +29,7 @@ QList<PreSendCheck> PreSendCheck::evaluate(const Campaign& campaign, qsizetype r
         {QStringLiteral("Content fields filled"), unfilled.isEmpty(),
          unfilled.isEmpty() ? QString() : QStringLiteral("Still unfilled: ") + ContentTokenCheck::describe(unfilled)},
         check("Recipients available", recipient_count > 0, "No subscribers to send to"),
-        check("Email service configured", has_sender, "SendGrid not configured"),
+        check("Email service configured", has_sender, not_configured),
     };
     const QStringList used = TokenSyntax::extract(campaign.subject()) + TokenSyntax::extract(campaign.body());
     const QList<std::pair<const char*, QString>> tokens{

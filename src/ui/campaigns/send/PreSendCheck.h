@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sending/ProviderKind.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,11 +22,13 @@ struct PreSendCheck {
     };
 
     // Subject, sender address, content, content fields filled, recipients and
-    // a configured service, in that order; then, when the subject or body uses an organisation
-    // token, whether its setting is filled in (else the token would reach
-    // the recipients as written).
+    // a configured service, in that order; then, when the subject or body uses
+    // an organisation token, whether its setting is filled in (else the token
+    // would reach the recipients as written). `provider`: the service chosen
+    // in Settings, named when it is not configured.
     static QList<PreSendCheck> evaluate(const Campaign& campaign, qsizetype recipient_count, bool has_sender,
-                                        const Organization& organization);
+                                        const Organization& organization,
+                                        ProviderKind provider = ProviderKind::SENDGRID);
     static bool all_passed(const QList<PreSendCheck>& checks);
 };
 

@@ -5,6 +5,7 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
 #include "services/SettingsManager.h"
+#include "services/sending/DeliveryTally.h"
 #include "services/sending/RecipientResolver.h"
 #include "services/sending/SendProgress.h"
 #include "services/sending/SendWorker.h"
@@ -80,8 +81,10 @@ SendCampaignDialog::~SendCampaignDialog() {
     thread_->requestInterruption();
     thread_->quit();
     thread_->wait();
-    if (worker_->has_ended() && session_.is_open())
-        mark_campaign(worker_->final_result() && worker_->final_result()->sent > 0 && queued_deliveries() == 0);
+    if (worker_->has_ended() && session_.is_open()) {
+        const std::optional<DeliveryTally> after = tally();
+        mark_campaign(after && after->complete());
+    }
     worker_.reset();
     thread_.reset();
 }
@@ -94,8 +97,21 @@ QString SendCampaignDialog::from_text() const {
 }
 
 void SendCampaignDialog::resolve_recipients() {
+    recipients_ = ResolvedRecipients();
+    unknown_ids_.clear();
     try {
-        recipients_ = RecipientResolver(session_).resolve(segment_id_);
+        // Retry Send mails only what the earlier run still owes, never the
+        // list as it is today: people who joined since did not get it then.
+        if (campaign_.status() == QLatin1String("failed")) {
+            const DeliveryTally owed = DeliveryTally::of_campaign(session_, *campaign_.id());
+            if (owed.has_deliveries()) {
+                recipients_.source = ResolvedRecipients::Source::OWED;
+                recipients_.subscriber_ids = owed.owed_ids;
+                unknown_ids_ = owed.unknown_ids;
+            }
+        }
+        if (recipients_.source != ResolvedRecipients::Source::OWED)
+            recipients_ = RecipientResolver(session_).resolve(segment_id_);
     } catch (const std::exception& e) {
         logger.error(QStringLiteral("Failed to resolve recipients: %1").arg(QString::fromUtf8(e.what())));
         recipients_ = ResolvedRecipients();
@@ -110,6 +126,12 @@ void SendCampaignDialog::resolve_recipients() {
         break;
     case ResolvedRecipients::Source::ALL_CONSENTED:
         detail = QStringLiteral("All subscribers with active consent will receive this email.");
+        break;
+    case ResolvedRecipients::Source::OWED:
+        detail = QStringLiteral("Recipients of the earlier send who have not received it yet.");
+        if (!unknown_ids_.isEmpty())
+            detail += QStringLiteral(" %1 more may have received it already (outcome unknown).")
+                          .arg(with_separators(unknown_ids_.size()));
         break;
     }
     const qsizetype count = recipients_.subscriber_ids.size();
@@ -128,8 +150,11 @@ void SendCampaignDialog::resolve_recipients() {
 
 void SendCampaignDialog::run_checks() {
     const SettingsManager& settings = get_settings_manager();
-    checks_ = PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size(), sender_ != nullptr,
-                                     {settings.get_organization_name(), settings.get_organization_address()});
+    const ProviderKind provider = provider_kind_from_value(settings.get_email_provider()).value_or(ProviderKind::SENDGRID);
+    // Deliveries in doubt count: Retry Send may offer nothing else.
+    checks_ = PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size() + unknown_ids_.size(),
+                                     sender_ != nullptr,
+                                     {settings.get_organization_name(), settings.get_organization_address()}, provider);
     confirmation_->show_checks(checks_);
 }
 
@@ -151,6 +176,29 @@ void SendCampaignDialog::start_send() {
     }
     if (!PreSendCheck::all_passed(checks_))
         return;
+    QList<qint64> ids = recipients_.subscriber_ids;
+    bool resend_unknown = false;
+    if (!unknown_ids_.isEmpty()) {
+        const auto again = QMessageBox::question(
+            this, QStringLiteral("Outcome Unknown"),
+            QStringLiteral("%1 emails may already have arrived: the server took them but never confirmed.\n\n"
+                           "Send these %1 emails again?")
+                .arg(with_separators(unknown_ids_.size())),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (again == QMessageBox::Yes) {
+            ids += unknown_ids_;
+            resend_unknown = true;
+        }
+    }
+    try {
+        before_ = DeliveryTally::of_campaign(session_, *campaign_.id());
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to read the deliveries of campaign %1: %2")
+                         .arg(*campaign_.id())
+                         .arg(QString::fromUtf8(e.what())));
+        before_ = DeliveryTally();
+    }
+    resend_unknown_ = resend_unknown;
 
     try {
         TransactionGuard guard(session_, QStringLiteral("start sending"));
@@ -174,7 +222,8 @@ void SendCampaignDialog::start_send() {
 
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(QStringLiteral("send_campaign_%1").arg(*campaign_.id()));
-    worker_ = std::make_unique<SendWorker>(*campaign_.id(), recipients_.subscriber_ids, sender_, rate_limiter_);
+    worker_ = std::make_unique<SendWorker>(*campaign_.id(), ids, sender_, rate_limiter_);
+    worker_->set_resend_unknown(resend_unknown);
     worker_->moveToThread(thread_.get());
     connect(thread_.get(), &QThread::started, worker_.get(), &SendWorker::run);
     connect(worker_.get(), &SendWorker::progress, this, &SendCampaignDialog::on_progress, Qt::QueuedConnection);
@@ -257,35 +306,53 @@ void SendCampaignDialog::cancel_and_wait() {
 
 void SendCampaignDialog::conclude(const BatchResult& outcome, bool failed_outright) {
     BatchResult result = outcome;
+    // The delivery logs say what happened, also when the run ended on an
+    // error that kept it from counting: a database failure after 500 sends
+    // must not read "nothing sent".
+    const std::optional<DeliveryTally> after = tally();
+    qint64 queued = 0;
+    if (after) {
+        const qint64 failed_requeued = before_.owed_ids.size() - before_.queued;
+        result.sent = static_cast<int>(after->sent - before_.sent);
+        result.failed = static_cast<int>(after->failed - (before_.failed - failed_requeued));
+        result.unknown = static_cast<int>(after->unknown - (resend_unknown_ ? 0 : before_.unknown));
+        queued = after->queued;
+    }
+    if (result.unknown > 0)
+        result.errors << QStringLiteral("%1 emails may have arrived although the server never confirmed them. Retry "
+                                        "Send asks before sending them again.")
+                             .arg(result.unknown);
     // A stopped or rate-limited run leaves deliveries queued. "sent" is final,
     // so marking it sent would strand them; "failed" keeps Retry Send open,
     // and the next run mails only those still owed.
-    const qint64 queued = failed_outright ? 0 : queued_deliveries();
     if (queued > 0) {
         const QString note = QStringLiteral("%1 emails remain queued. Use Retry Send to send them.").arg(queued);
         result.errors << note;
         progress_->log(note);
     }
-    mark_campaign(!failed_outright && result.sent > 0 && queued == 0);
+    const bool complete = after && after->complete();
+    mark_campaign(complete);
     result_ = result;
     result_page_->show_result(result, failed_outright);
     pages_->setCurrentIndex(PAGE_RESULT);
-    const bool success = !failed_outright && result.sent > 0 && result.failed == 0;
-    logger.info(QStringLiteral("Campaign %1 send ended: %2 sent, %3 failed")
+    const bool success = complete && result.sent > 0 && result.failed == 0;
+    logger.info(QStringLiteral("Campaign %1 send ended: %2 sent, %3 failed, %4 unknown, %5 queued")
                     .arg(*campaign_.id())
                     .arg(result.sent)
-                    .arg(result.failed));
+                    .arg(result.failed)
+                    .arg(result.unknown)
+                    .arg(queued));
     emit send_completed(*campaign_.id(), success);
 }
 
-qint64 SendCampaignDialog::queued_deliveries() {
+std::optional<DeliveryTally> SendCampaignDialog::tally() {
     try {
-        return DeliveryLogRepository(session_).get_campaign_stats(*campaign_.id()).value(QStringLiteral("queued"));
+        return DeliveryTally::of_campaign(session_, *campaign_.id());
     } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Failed to count queued deliveries of campaign %1: %2")
+        logger.error(QStringLiteral("Failed to read the deliveries of campaign %1: %2")
                          .arg(*campaign_.id())
                          .arg(QString::fromUtf8(e.what())));
-        return 0;
+        return std::nullopt;
     }
 }
 

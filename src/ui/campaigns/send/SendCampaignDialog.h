@@ -1,10 +1,11 @@
 #pragma once
 
 #include "models/Campaign.h"
-#include "services/sending/EmailSenderProtocol.h"
-#include "services/sending/ResolvedRecipients.h"
 #include "services/sending/BatchResult.h"
+#include "services/sending/DeliveryTally.h"
+#include "services/sending/EmailSenderProtocol.h"
 #include "services/sending/RateLimiter.h"
+#include "services/sending/ResolvedRecipients.h"
 #include "ui/campaigns/send/PreSendCheck.h"
 #include "ui/common/WithContextHelp.h"
 #include "ui/common/WithGeometryPersistence.h"
@@ -92,7 +93,8 @@ class SendCampaignDialog : public WithContextHelp<WithGeometryPersistence<QDialo
     void cancel_and_wait();
     void end_thread();
     void conclude(const BatchResult& outcome, bool failed_outright);
-    qint64 queued_deliveries();
+    // The campaign's deliveries now; nothing when they cannot be read.
+    std::optional<DeliveryTally> tally();
     void mark_campaign(bool sent);
 
     Session& session_;
@@ -101,6 +103,11 @@ class SendCampaignDialog : public WithContextHelp<WithGeometryPersistence<QDialo
     std::shared_ptr<RateLimiter> rate_limiter_;
     std::optional<qint64> segment_id_;
     ResolvedRecipients recipients_;
+    // Retry Send: deliveries whose outcome is unknown, sent again only when
+    // the user agrees.
+    QList<qint64> unknown_ids_;
+    bool resend_unknown_ = false;
+    DeliveryTally before_; // the deliveries as the run started
     QList<PreSendCheck> checks_;
 
     QStackedWidget* pages_ = nullptr;

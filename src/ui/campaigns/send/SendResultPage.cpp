@@ -33,6 +33,10 @@ SendResultPage::SendResultPage(QWidget* parent) : QWidget(parent) {
     summary_layout->addWidget(sent_);
     summary_layout->addWidget(failed_);
     summary_layout->addWidget(retried_);
+    unknown_ = new QLabel(summary);
+    unknown_->setStyleSheet(QStringLiteral("color: #f39c12;"));
+    unknown_->setVisible(false);
+    summary_layout->addWidget(unknown_);
     layout->addWidget(summary);
 
     errors_group_ = new QGroupBox(QStringLiteral("Errors"), this);
@@ -67,7 +71,7 @@ void SendResultPage::show_result(const BatchResult& result, bool failed_outright
         icon = QStringLiteral("\u274C");
         title = QStringLiteral("Send Failed");
         colour = QStringLiteral("#e74c3c");
-    } else if (result.failed > 0) {
+    } else if (result.failed > 0 || result.unknown > 0) {
         icon = QStringLiteral("\u26A0\uFE0F");
         title = QStringLiteral("Send Completed with Errors");
         colour = QStringLiteral("#f39c12");
@@ -84,6 +88,8 @@ void SendResultPage::show_result(const BatchResult& result, bool failed_outright
     sent_->setText(QStringLiteral("Successfully sent: %1").arg(result.sent));
     failed_->setText(QStringLiteral("Failed: %1").arg(result.failed));
     retried_->setText(QStringLiteral("Retried successfully: %1").arg(result.retried));
+    unknown_->setText(QStringLiteral("Outcome unknown: %1").arg(result.unknown));
+    unknown_->setVisible(result.unknown > 0);
 
     while (QLayoutItem* item = errors_layout_->takeAt(0)) {
         delete item->widget();

@@ -28,6 +28,8 @@ class SendResultPage : public QWidget {
     QLabel* sent_label() const { return sent_; }
     QLabel* failed_label() const { return failed_; }
     QLabel* retried_label() const { return retried_; }
+    // Shown only when some messages' outcome is unknown.
+    QLabel* unknown_label() const { return unknown_; }
     QGroupBox* errors_group() const { return errors_group_; }
     QStringList error_lines() const;
     QPushButton* close_button() const { return close_button_; }
@@ -38,6 +40,7 @@ class SendResultPage : public QWidget {
     QLabel* sent_ = nullptr;
     QLabel* failed_ = nullptr;
     QLabel* retried_ = nullptr;
+    QLabel* unknown_ = nullptr;
     QGroupBox* errors_group_ = nullptr;
     QVBoxLayout* errors_layout_ = nullptr;
     QPushButton* close_button_ = nullptr;

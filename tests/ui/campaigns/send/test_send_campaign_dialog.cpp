@@ -34,7 +34,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace brevlon;
 using test::TestPeers;
@@ -96,6 +100,8 @@ class TestSendCampaignDialog : public QObject {
 
     void init() {
         test::TestSettings::clear();
+        // The saved pace governs every run; the default would make these slow.
+        get_settings_manager().set_rate_limit(SettingsManager::MAX_RATE_LIMIT);
         db = std::make_unique<test::TestDatabase>();
         sender = std::make_shared<test::RecordingSender>();
     }
@@ -199,6 +205,9 @@ class TestSendCampaignDialog : public QObject {
         QTest::newRow("service") << "service"
                                  << "Email service configured"
                                  << "- SendGrid not configured";
+        QTest::newRow("smtp service") << "smtp service"
+                                      << "Email service configured"
+                                      << "- SMTP not configured";
     }
 
     void checks() {
@@ -217,7 +226,9 @@ class TestSendCampaignDialog : public QObject {
         }
         if (missing != QLatin1String("recipients"))
             subscribers(2);
-        SendCampaignDialog d(session(), c, missing == QLatin1String("service") ? nullptr : sender,
+        if (missing == QLatin1String("smtp service"))
+            get_settings_manager().set_email_provider(QStringLiteral("smtp"));
+        SendCampaignDialog d(session(), c, missing.endsWith(QLatin1String("service")) ? nullptr : sender,
                              std::make_shared<RateLimiter>(100));
 
         const QList<QPair<QString, QString>> rows = d.confirmation_page()->check_texts();
@@ -477,6 +488,40 @@ class TestSendCampaignDialog : public QObject {
         QCOMPARE(completed.first().at(1).toBool(), false);
     }
 
+    // A database failure mid-send (another program holding the write lock
+    // past the busy time-out) ends the run; the result page still says what
+    // went out, read from the delivery logs, and the rest stays owed.
+    void database_failure_mid_send_reports_what_went_out() {
+        const Campaign c = campaign();
+        subscribers(6);
+        std::thread holder;
+        sender->on_send = [&](const EmailMessage&) {
+            if (sender->recipients().size() != 4 || holder.joinable())
+                return;
+            std::promise<void> locked;
+            holder = std::thread([path = db->path().toUtf8(), &locked] {
+                sqlite3* other = nullptr;
+                sqlite3_open(path.constData(), &other);
+                sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                locked.set_value();
+                std::this_thread::sleep_for(std::chrono::seconds(7));
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+            });
+            locked.get_future().wait();
+        };
+        auto d = dialog(c);
+        send_and_wait(*d);
+        holder.join();
+        QCOMPARE(d->result_page()->header_label()->text(), QStringLiteral("Send Failed"));
+        QCOMPARE(d->result_page()->sent_label()->text(), QStringLiteral("Successfully sent: 3"));
+        QCOMPARE(d->result()->sent, 3);
+        QVERIFY(d->result_page()->error_lines().contains(
+            QStringLiteral("3 emails remain queued. Use Retry Send to send them.")));
+        QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
+        QCOMPARE(stats(*c.id()).value("sent"), 3);
+    }
+
     // Stop ends the run after the delivery in flight; a later send of the same
     // campaign mails only the rest.
     void stop_and_send_again() {
@@ -513,14 +558,21 @@ class TestSendCampaignDialog : public QObject {
         QVERIFY(d->progress_page()->activity_log()->toPlainText().endsWith(
             QStringLiteral("7 emails remain queued. Use Retry Send to send them.")));
 
+        // Someone who joins after the send is not owed the old campaign:
+        // Retry Send counts and mails only the earlier run's deliveries.
+        subscribers(1, QStringLiteral("joined-later"));
         c = *CampaignRepository(session()).get_by_id(*c.id());
         auto again = dialog(c);
+        QCOMPARE(again->confirmation_page()->count_label()->text(), QStringLiteral("7 recipients"));
+        QCOMPARE(again->confirmation_page()->detail_label()->text(),
+                 QStringLiteral("Recipients of the earlier send who have not received it yet."));
         send_and_wait(*again);
         QCOMPARE(again->result()->sent, 7);
         QCOMPARE(stored_status(*c.id()), QStringLiteral("sent"));
         const QStringList all = sender->recipients();
         QCOMPARE(all.size(), 8);
         QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), 8);
+        QVERIFY(!all.contains(QStringLiteral("joined-later0@example.org")));
     }
 
     // Escape or the window's close button during a send ask first; No keeps
