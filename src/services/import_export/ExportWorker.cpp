@@ -1,7 +1,7 @@
 #include "services/import_export/ExportWorker.h"
 
 #include "database/Database.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberExportQuery.h"
 #include "services/CsvWriter.h"
 #include "utils/Logger.h"
@@ -108,7 +108,7 @@ void ExportWorker::export_rows(Session& session) {
     std::vector<Subscriber> members;
     qint64 total = 0;
     if (job_.filter == ExportFilter::SEGMENT) {
-        members = SegmentRepository(session).get_segment_members(*job_.segment_id, std::nullopt, 0, false);
+        members = SegmentService(session).get_segment_members(*job_.segment_id, std::nullopt, 0, false);
         total = static_cast<qint64>(members.size());
     } else {
         total = SubscriberExportQuery(session).count(which_of(job_.filter));

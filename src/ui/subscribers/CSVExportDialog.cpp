@@ -1,7 +1,7 @@
 #include "ui/subscribers/CSVExportDialog.h"
 
 #include "database/TransactionGuard.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/import_export/ExportWorker.h"
 #include "utils/Logger.h"
@@ -37,13 +37,11 @@ CSVExportDialog::CSVExportDialog(Session& session, QWidget* parent) : WithContex
     consented_ = subscribers.count_consented();
     std::vector<Segment> segments;
     {
-        // Counting a segment stores its count for the next reader.
-        TransactionGuard guard(session, QStringLiteral("segment counts"));
-        SegmentRepository repository(session);
-        segments = repository.list_all(true);
+        // Counting a segment stores its count for the next reader (the service commits it).
+        SegmentService service(session);
+        segments = service.list_all(true);
         for (const Segment& segment : segments)
-            segment_counts_.insert(*segment.id(), repository.count_members(*segment.id(), true));
-        guard.commit();
+            segment_counts_.insert(*segment.id(), service.count_members(*segment.id(), true));
     }
 
     auto* layout = new QVBoxLayout(this);

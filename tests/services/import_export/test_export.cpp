@@ -1,5 +1,5 @@
 #include "database/Session.h"
-#include "repositories/SegmentRepository.h"
+#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/import_export/CsvReader.h"
 #include "services/import_export/ExportWorker.h"
@@ -171,7 +171,7 @@ class TestExport : public QObject {
         SegmentCreateRequest request;
         request.name = "Donors";
         request.rules = {{{"field", "tags"}, {"operator", "contains"}, {"value", "donor"}}};
-        SegmentRepository segments(db.session());
+        SegmentService segments(db.session());
         const qint64 id = *segments.create(request).id();
         QCOMPARE(segments.count_members(id), 1);
         SegmentFixture(db.session()).subscriber("dee@x.org", "Dee", "donor");
