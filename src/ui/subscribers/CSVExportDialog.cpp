@@ -1,6 +1,5 @@
 #include "ui/subscribers/CSVExportDialog.h"
 
-#include "database/TransactionGuard.h"
 #include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/import_export/ExportWorker.h"
