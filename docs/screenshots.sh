@@ -27,7 +27,7 @@ for theme in light dark; do
             prefix=$1; shift
             for page in "$@"; do
                 set -- $page
-                xdotool search --sync --name "Non-Profit Brevlon" windowactivate --sync key "$1" || true
+                xdotool search --sync --name "Non-Profit Brevlon" windowfocus --sync key "$1" || true
                 sleep 1
                 import -window root "$prefix-$2.png"
             done

@@ -43,7 +43,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MainWindow::on_theme_changed);
     connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, &MainWindow::update_minimum_size);
 
-    get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), scaled(1280), scaled(800));
+    // The designed size grows with the font; without a saved size it must
+    // still fit the screen, or Save is off it at the largest fonts.
+    QSize first_size(scaled(1280), scaled(800));
+    if (const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen())
+        first_size = first_size.boundedTo(display->availableSize());
+    get_settings_manager().restore_window_geometry(this, QString::fromLatin1(GEOMETRY_ID), first_size.width(),
+                                                   first_size.height());
 
     // The filter bar above the list supplies the search and the other conditions.
     subscriber_view_->set_data_loader([this](int page, int page_size, const QString&) {

@@ -48,7 +48,7 @@ class TestUnsubscribeLinks : public QObject {
     void footer_link_added_where_the_body_has_none_data();
     void footer_link_added_where_the_body_has_none();
     void tracking_query_failure_counts_as_disabled();
-    void tracking_on_keeps_url_token_in_footer();
+    void tracking_on_puts_the_provider_tag_in_the_footer();
 
     void send_time_names_data();
     void send_time_names();
@@ -312,7 +312,7 @@ void TestUnsubscribeLinks::tracking_query_failure_counts_as_disabled() {
     QVERIFY(logs.contains(QStringLiteral("SendGrid Subscription Tracking: disabled")));
 }
 
-void TestUnsubscribeLinks::tracking_on_keeps_url_token_in_footer() {
+void TestUnsubscribeLinks::tracking_on_puts_the_provider_tag_in_the_footer() {
     UnsubscribeLinkChooser chooser([] { return true; });
     const UnsubscribeLink link =
         chooser.choose({QStringLiteral("url"), ProviderKind::SENDGRID, QStringLiteral("u@o.example")}, QString(),
@@ -321,7 +321,12 @@ void TestUnsubscribeLinks::tracking_on_keeps_url_token_in_footer() {
         SendTimeTokens::build(QStringLiteral("Ada"), QStringLiteral("a@example.org"), QString(), QString(), link);
     const QString footer = TokenSyntax::replace(
         QStringLiteral("<a href=\"{{unsubscribe_url}}\">x</a>[{{unsubscribe_links}}]{{organization_name}}"), tokens);
-    QCOMPARE(footer, QStringLiteral("<a href=\"{{unsubscribe_url}}\">x</a>[ ]{{organization_name}}"));
+    // The footer's links carry the provider's tag, which the provider
+    // replaces by its own unsubscribe link; nothing stays as written but the
+    // organisation token without a setting.
+    QCOMPARE(footer, QStringLiteral("<a href=\"[unsubscribe_url]\">x</a>[") +
+                         UnsubscribeLink::links_html(QStringLiteral("[unsubscribe_url]")) +
+                         QStringLiteral("]{{organization_name}}"));
 }
 
 void TestUnsubscribeLinks::send_time_names_data() {

@@ -584,7 +584,7 @@ class TestMainWindow : public QObject {
 
     void default_size_without_saved_geometry() {
         MainWindow window;
-        QCOMPARE(window.size(), QSize(scaled(1280), scaled(800)));
+        QCOMPARE(window.size(), QSize(scaled(1280), scaled(800)).boundedTo(window.screen()->availableSize()));
     }
 
     void help_section_of_the_active_window() {

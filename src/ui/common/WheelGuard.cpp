@@ -1,7 +1,9 @@
 #include "ui/common/WheelGuard.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -25,8 +27,13 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && !widget->hasFocus()) {
-            // Unaccepted and filtered: the application hands the wheel to the parents.
-            event->ignore();
+            // The page scrolls instead, as if the field were not there.
+            for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                    QCoreApplication::sendEvent(area->viewport(), event);
+                    break;
+                }
+            }
             return true;
         }
     }

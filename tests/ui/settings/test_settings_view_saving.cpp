@@ -138,10 +138,13 @@ class TestSettingsViewSaving : public QObject, ViewFixture {
         get_settings_manager().set_reply_to(QStringLiteral("newer@example.org"));
         QCOMPARE(get_settings_manager().get_unsubscribe_email(), QStringLiteral("newer@example.org"));
 
-        // An address the user sets is kept.
+        // An address the user sets is kept (the provider tab is edited, so
+        // the provider needs its key).
         page = open_view();
         page.edit("unsubscribe_email_edit")->setText(QStringLiteral("stop@example.org"));
+        page.edit("api_key_edit")->setText(QStringLiteral("SG.a-key-for-this-test-123"));
         page.click("save_button");
+        QCOMPARE(view->validation_texts, QStringList());
         page = open_view();
         QCOMPARE(page.edit("unsubscribe_email_edit")->text(), QStringLiteral("stop@example.org"));
     }
