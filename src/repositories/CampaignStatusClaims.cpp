@@ -31,6 +31,17 @@ bool CampaignStatusClaims::claim_for_sending(qint64 campaign_id, const QStringLi
                             params) == 1;
 }
 
+bool CampaignStatusClaims::finish_sending(qint64 campaign_id, bool sent) {
+    const QString now = to_db_text(utc_now());
+    if (sent)
+        return session_.execute(QStringLiteral("UPDATE campaigns SET status = 'sent', sent_at = ?, updated_at = ? "
+                                               "WHERE id = ? AND status = 'sending'"),
+                                {now, now, campaign_id}) == 1;
+    return session_.execute(QStringLiteral("UPDATE campaigns SET status = 'failed', updated_at = ? WHERE id = ? AND "
+                                           "status = 'sending'"),
+                            {now, campaign_id}) == 1;
+}
+
 void CampaignStatusClaims::set_scheduled_for(qint64 campaign_id, const QDateTime& when) {
     session_.execute(QStringLiteral("UPDATE campaigns SET scheduled_for = ?, updated_at = ? WHERE id = ?"),
                      {to_db_text(when), to_db_text(utc_now()), campaign_id});

@@ -24,6 +24,9 @@ class CampaignStatusClaims {
     // One of `from` -> sending. A recurring series may pass "sent" here: each
     // occurrence is a send of its own.
     bool claim_for_sending(qint64 campaign_id, const QStringList& from);
+    // sending -> sent (with sent_at) or failed. Touches no other column, so a
+    // campaign whose row no longer satisfies its references still gets it.
+    bool finish_sending(qint64 campaign_id, bool sent);
     // Keeps the campaign's time in step with the next row of its series.
     void set_scheduled_for(qint64 campaign_id, const QDateTime& when);
     // Ids of scheduled campaigns due at `now` (not older than `not_before`)

@@ -55,6 +55,9 @@ class CampaignScheduler {
 
     // The periodic check, callable directly. Returns how many sends it started.
     int check_pending_jobs();
+    // Executes one pending row at once on this thread (the user's Send Now),
+    // and schedules the series' next row.
+    void execute_now(qint64 schedule_id) { execute_row(schedule_id); }
     // Runs what the job scheduler has due by the clock, on this thread.
     int run_due_now();
     // Whether a date job for the row is waiting.

@@ -63,7 +63,6 @@ std::optional<ScheduledCampaign> ScheduleExecutor::execute(qint64 schedule_id) {
     request.campaign_id = row->campaign_id();
     request.schedule_id = schedule_id;
     request.recurring = row->is_recurring();
-    request.occurrence_start = started;
     ScheduledSendOutcome outcome;
     try {
         outcome = send_ ? send_(request) : ScheduledSendOutcome::failure(QStringLiteral("No send operation is set up"));

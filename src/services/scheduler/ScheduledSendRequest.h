@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-
-#include <optional>
+#include <QtGlobal>
 
 namespace brevlon {
 
@@ -14,8 +12,6 @@ struct ScheduledSendRequest {
     // One occurrence of a series: the campaign may be "sent" or "failed" from
     // an earlier occurrence, and earlier deliveries do not count for this one.
     bool recurring = false;
-    // Deliveries made from this moment on belong to this occurrence.
-    std::optional<QDateTime> occurrence_start;
 };
 
 } // namespace brevlon

@@ -60,13 +60,17 @@ void BatchQueue::commit() {
     session_.commit();
 }
 
-QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids) {
+QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids,
+                                      const std::optional<QDateTime>& occurrence_start) {
     DeliveryLogRepository logs(session_);
     // The first log of each subscriber, as the pair look-up would find it.
     QHash<qint64, DeliveryLog> existing;
-    for (DeliveryLog& log : logs.get_by_campaign(campaign_id))
+    for (DeliveryLog& log : logs.get_by_campaign(campaign_id)) {
+        if (occurrence_start && log.status() != QLatin1String("queued") && log.created_at() < *occurrence_start)
+            continue; // the outcome of an earlier occurrence
         if (!existing.contains(log.subscriber_id()))
             existing.insert(log.subscriber_id(), log);
+    }
 
     int queued = 0;
     int requeued = 0;

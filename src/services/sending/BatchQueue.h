@@ -44,7 +44,11 @@ class BatchQueue {
                SettingsManager* settings = nullptr);
     ~BatchQueue();
 
-    QueueStatus queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids);
+    // With occurrence_start (one send of a recurring series), what earlier
+    // sends delivered or failed does not count: those subscribers get a new
+    // delivery. Deliveries still queued are resumed either way.
+    QueueStatus queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids,
+                               const std::optional<QDateTime>& occurrence_start = std::nullopt);
     QueueStatus get_status(qint64 campaign_id);
     BatchResult process_batch(qint64 campaign_id);
     BatchResult process_all_pending(qint64 campaign_id);

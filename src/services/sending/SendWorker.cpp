@@ -102,7 +102,7 @@ void SendWorker::send_all() {
 
     logger.info(
         QStringLiteral("Starting send of campaign %1 to %2 recipients").arg(campaign_id_).arg(subscriber_ids_.size()));
-    const QueueStatus queued = queue.queue_campaign(campaign_id_, subscriber_ids_);
+    const QueueStatus queued = queue.queue_campaign(campaign_id_, subscriber_ids_, occurrence_start_);
     SendProgress first;
     first.remaining = queued.remaining;
     first.total = queued.total;

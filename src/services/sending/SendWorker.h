@@ -35,6 +35,9 @@ class SendWorker : public QObject {
                QObject* parent = nullptr);
     ~SendWorker() override;
 
+    // One occurrence of a recurring series: see BatchQueue::queue_campaign.
+    void set_occurrence_start(const std::optional<QDateTime>& start) { occurrence_start_ = start; }
+
     // Ends with finished or error; never throws.
     void run();
     // From any thread: the run stops after the delivery in flight. The
@@ -64,6 +67,7 @@ class SendWorker : public QObject {
     std::shared_ptr<EmailSenderProtocol> sender_;
     std::shared_ptr<RateLimiter> rate_limiter_;
     RetryPolicy retry_policy_;
+    std::optional<QDateTime> occurrence_start_;
     std::atomic<bool> cancelled_{false};
     // The queue exists only while run() works; cancel() pauses it.
     std::mutex queue_mutex_;
