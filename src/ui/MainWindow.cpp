@@ -5,18 +5,21 @@
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
+#include "services/scheduler/ScheduledCampaignSender.h"
 #include "ui/NavigationPanel.h"
-#include "ui/subscribers/SubscriberListView.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/subscribers/SubscriberListView.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLockFile>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace brevlon {
 
@@ -41,10 +44,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     subscriber_view_->load_page(0);
     update_status_bar();
+    start_campaign_scheduler();
+    if (get_settings_manager().is_setup_complete())
+        QTimer::singleShot(500, this, &MainWindow::check_overdue_campaigns);
     logger.info(QStringLiteral("MainWindow initialized"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    stop_campaign_scheduler();
+}
 
 void MainWindow::build_layout() {
     auto* central = new QWidget(this);
@@ -111,6 +119,11 @@ void MainWindow::on_theme_changed(ThemeMode mode) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!confirm_close_for_schedules()) {
+        event->ignore();
+        return;
+    }
+    stop_campaign_scheduler();
     SettingsManager& settings = get_settings_manager();
     settings.save_window_geometry(this, QString::fromLatin1(GEOMETRY_ID));
     settings.sync();

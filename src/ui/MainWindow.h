@@ -7,9 +7,12 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QKeySequence;
 class QLabel;
+class QLockFile;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -18,6 +21,9 @@ namespace brevlon {
 
 class CampaignListView;
 class CampaignRepository;
+class CampaignScheduler;
+class ScheduledCampaignSender;
+struct OverdueCampaignDecision;
 class EmailProvider;
 class NavigationPanel;
 class Session;
@@ -67,7 +73,21 @@ class MainWindow : public QMainWindow {
     // refuses); true when the send completed with success.
     bool open_send_dialog(qint64 campaign_id, QWidget* parent);
     // The provider sends go through; the process-wide one unless set.
-    void set_email_provider(std::shared_ptr<EmailProvider> provider) { email_provider_ = std::move(provider); }
+    void set_email_provider(std::shared_ptr<EmailProvider> provider) {
+        std::lock_guard lock(provider_mutex_);
+        email_provider_ = std::move(provider);
+    }
+    std::shared_ptr<EmailProvider> current_email_provider();
+
+    // Scheduling (MainWindowScheduling.cpp). The scheduler runs only in the
+    // instance that holds the database's scheduler lock; null elsewhere.
+    CampaignScheduler* scheduler() const { return scheduler_; }
+    ScheduledCampaignSender* scheduled_sender() const { return scheduled_sender_.get(); }
+    bool open_schedule_dialog(qint64 campaign_id, QWidget* parent);
+    void cancel_campaign_schedule(qint64 campaign_id);
+    void open_schedule_manager();
+    void check_overdue_campaigns();
+    void handle_overdue_decisions(const std::vector<OverdueCampaignDecision>& decisions);
 
     // The guide section of a window's help context; empty for the top of the guide.
     static QString help_section_for(const QWidget* window);
@@ -102,6 +122,12 @@ class MainWindow : public QMainWindow {
     QWidget* create_analytics_page();
     QWidget* create_settings_page();
 
+    // MainWindowScheduling.cpp
+    void start_campaign_scheduler();
+    void stop_campaign_scheduler();
+    // False when the user keeps the window open.
+    bool confirm_close_for_schedules();
+
     // MainWindowMenus.cpp
     void build_menus();
     QAction* add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut, const QString& status_tip);
@@ -109,7 +135,11 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<Session> session_;
     std::unique_ptr<SubscriberRepository> subscribers_;
     std::unique_ptr<CampaignRepository> campaigns_;
+    std::mutex provider_mutex_;
     std::shared_ptr<EmailProvider> email_provider_;
+    std::unique_ptr<QLockFile> scheduler_lock_;
+    std::unique_ptr<ScheduledCampaignSender> scheduled_sender_;
+    CampaignScheduler* scheduler_ = nullptr;
     MainWindowActions actions_;
     QSplitter* splitter_ = nullptr;
     NavigationPanel* navigation_ = nullptr;

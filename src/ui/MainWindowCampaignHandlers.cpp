@@ -31,6 +31,7 @@ std::optional<Campaign> read_campaign(CampaignRepository& campaigns, qint64 id) 
 void MainWindow::new_campaign() {
     CampaignEditorDialog editor(*session_, std::nullopt, this);
     editor.set_send_launcher([this](qint64 id, QWidget* parent) { return open_send_dialog(id, parent); });
+    editor.set_schedule_launcher([this](qint64 id, QWidget* parent) { return open_schedule_dialog(id, parent); });
     const bool accepted = editor.exec() == QDialog::Accepted;
     bring_to_front();
     // Send Now stores the campaign even when the editor is cancelled afterwards.
@@ -53,6 +54,8 @@ void MainWindow::edit_campaign(qint64 id) {
     editor.set_send_launcher(
         [this](qint64 campaign_id, QWidget* parent) { return open_send_dialog(campaign_id, parent); });
     connect(&editor, &CampaignEditorDialog::duplicate_requested, campaign_view_, &CampaignListView::duplicate_campaign);
+    editor.set_schedule_launcher(
+        [this](qint64 campaign_id, QWidget* parent) { return open_schedule_dialog(campaign_id, parent); });
     const bool accepted = editor.exec() == QDialog::Accepted;
     bring_to_front();
     // A send from the editor may have changed the campaign even when the editor stayed open.
@@ -80,7 +83,7 @@ bool MainWindow::open_send_dialog(qint64 campaign_id, QWidget* parent) {
 
     std::shared_ptr<EmailSenderProtocol> sender;
     std::shared_ptr<RateLimiter> rate_limiter;
-    const std::shared_ptr<EmailProvider> provider = email_provider_ ? email_provider_ : get_email_provider();
+    const std::shared_ptr<EmailProvider> provider = current_email_provider();
     const QString provider_type = provider->get_provider_type().toUpper();
     if (provider->is_configured()) {
         const std::shared_ptr<EmailServices> services = provider->get_services();

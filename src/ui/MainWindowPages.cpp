@@ -3,10 +3,10 @@
 // its create_*_page() body and connecting the view's signals there.
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
-#include "ui/subscribers/SubscriberListView.h"
+#include "ui/campaigns/CampaignListView.h"
 #include "ui/common/UnavailablePage.h"
 #include "ui/settings/SettingsView.h"
-#include "ui/campaigns/CampaignListView.h"
+#include "ui/subscribers/SubscriberListView.h"
 
 #include <QStackedWidget>
 
@@ -46,6 +46,10 @@ QWidget* MainWindow::create_campaign_page() {
     connect(campaign_view_, &CampaignListView::edit_requested, this, &MainWindow::edit_campaign);
     connect(campaign_view_, &CampaignListView::send_requested, this, &MainWindow::send_campaign);
     connect(campaign_view_, &CampaignListView::delete_requested, this, &MainWindow::campaign_deleted);
+    connect(campaign_view_, &CampaignListView::schedule_requested, this,
+            [this](qint64 id) { open_schedule_dialog(id, this); });
+    connect(campaign_view_, &CampaignListView::cancel_schedule_requested, this, &MainWindow::cancel_campaign_schedule);
+    connect(campaign_view_, &CampaignListView::manage_schedules_requested, this, &MainWindow::open_schedule_manager);
     return campaign_view_;
 }
 

@@ -176,6 +176,7 @@ QWidget* CampaignEditorDialog::build_top_line(const QString& title) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_button_, &QPushButton::clicked, this, &CampaignEditorDialog::save_as_draft);
     connect(send_button_, &QPushButton::clicked, this, &CampaignEditorDialog::send_now);
+    connect(schedule_button_, &QPushButton::clicked, this, &CampaignEditorDialog::schedule);
     return line;
 }
 

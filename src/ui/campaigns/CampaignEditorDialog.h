@@ -42,8 +42,10 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     // send completed with success. The main window provides it.
     using SendLauncher = std::function<bool(qint64 campaign_id, QWidget* parent)>;
 
-    // Scheduling is not offered by this version: the Schedule button stays disabled.
-    static constexpr bool SCHEDULING_AVAILABLE = false;
+    // Opens the schedule dialog for a stored campaign; true when it was scheduled.
+    using ScheduleLauncher = std::function<bool(qint64 campaign_id, QWidget* parent)>;
+
+    static constexpr bool SCHEDULING_AVAILABLE = true;
 
     CampaignEditorDialog(Session& session, const std::optional<Campaign>& campaign = std::nullopt,
                          QWidget* parent = nullptr);
@@ -53,6 +55,7 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QSize geometry_default_size() const override { return QSize(1200, 800); }
 
     void set_send_launcher(SendLauncher launcher) { send_launcher_ = std::move(launcher); }
+    void set_schedule_launcher(ScheduleLauncher launcher) { schedule_launcher_ = std::move(launcher); }
 
     // A sent or sending campaign opens read-only: saving it would make a
     // draft that could be mailed to everyone again.
@@ -64,6 +67,8 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     // The buttons' actions. Each returns true when the campaign was stored.
     bool save_as_draft();
     bool send_now();
+    // Saves, then opens the schedule dialog; true when the campaign was scheduled.
+    bool schedule();
     void refresh_preview();
 
     // The stored campaign (after the first save, or the edited one).
@@ -132,6 +137,7 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     SendLauncher send_launcher_;
     bool read_only_ = false;
     QString saved_snapshot_;
+    ScheduleLauncher schedule_launcher_;
 
     QTabWidget* tabs_ = nullptr;
     TemplateGalleryWidget* gallery_ = nullptr;

@@ -134,6 +134,22 @@ bool CampaignEditorDialog::save_as_draft() {
     return true;
 }
 
+bool CampaignEditorDialog::schedule() {
+    const QString problem = form().send_error();
+    if (!problem.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Validation Error"), problem);
+        return false;
+    }
+    const std::optional<qint64> id = write_campaign();
+    if (!id || !schedule_launcher_)
+        return false;
+    if (!schedule_launcher_(*id, this))
+        return false;
+    emit campaign_saved(*id);
+    accept();
+    return true;
+}
+
 bool CampaignEditorDialog::send_now() {
     QString problem = form().send_error();
     if (problem.isEmpty()) {

@@ -17,8 +17,10 @@ static const Logger logger = Logger::module(QStringLiteral("ui.campaigns.campaig
 QMenu* CampaignListView::build_context_menu(const CampaignData& campaign, QWidget* parent) {
     auto* menu = new QMenu(parent);
     const qint64 id = campaign.id;
-    connect(menu->addAction(QStringLiteral("Edit Campaign")), &QAction::triggered, this,
-            [this, id] { emit edit_requested(id); });
+    QAction* edit = menu->addAction(QStringLiteral("Edit Campaign"));
+    // A campaign being sent (perhaps by the scheduler) is left alone.
+    edit->setEnabled(campaign.status != QLatin1String("sending"));
+    connect(edit, &QAction::triggered, this, [this, id] { emit edit_requested(id); });
     connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this,
             [this, id] { duplicate_campaign(id); });
     menu->addSeparator();
@@ -26,18 +28,25 @@ QMenu* CampaignListView::build_context_menu(const CampaignData& campaign, QWidge
     if (status == QLatin1String("draft") || status == QLatin1String("scheduled")) {
         connect(menu->addAction(QStringLiteral("Send Now")), &QAction::triggered, this,
                 [this, id] { emit send_requested(id); });
-        // Scheduling and cancelling a schedule are not offered by this version.
-        QAction* scheduling = menu->addAction(status == QLatin1String("draft") ? QStringLiteral("Schedule...")
-                                                                               : QStringLiteral("Cancel Schedule"));
-        scheduling->setEnabled(SCHEDULING_AVAILABLE);
+        if (status == QLatin1String("draft"))
+            connect(menu->addAction(QStringLiteral("Schedule...")), &QAction::triggered, this,
+                    [this, id] { emit schedule_requested(id); });
+        else
+            connect(menu->addAction(QStringLiteral("Cancel Schedule")), &QAction::triggered, this,
+                    [this, id] { emit cancel_schedule_requested(id); });
     } else if (status == QLatin1String("failed")) {
         connect(menu->addAction(QStringLiteral("Retry Send")), &QAction::triggered, this,
                 [this, id] { emit send_requested(id); });
         connect(menu->addAction(QStringLiteral("Reset to Draft")), &QAction::triggered, this,
                 [this, id] { reset_to_draft(id); });
     }
+    // Every series stays reachable, whatever its campaign's status.
+    connect(menu->addAction(QStringLiteral("Manage Schedules...")), &QAction::triggered, this,
+            &CampaignListView::manage_schedules_requested);
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, id] { delete_campaign(id); });
+    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    remove->setEnabled(status != QLatin1String("sending"));
+    connect(remove, &QAction::triggered, this, [this, id] { delete_campaign(id); });
     return menu;
 }
 

@@ -67,6 +67,10 @@ CampaignListView::CampaignListView(Session& session, QWidget* parent)
     connect(new_button_, &QPushButton::clicked, this, &CampaignListView::create_requested);
     connect(edit_button_, &QPushButton::clicked, this, &CampaignListView::request_edit);
     connect(send_button_, &QPushButton::clicked, this, &CampaignListView::request_send);
+    connect(schedule_button_, &QPushButton::clicked, this, [this] {
+        if (const auto id = get_selected_campaign_id())
+            emit schedule_requested(*id);
+    });
     connect(delete_button_, &QPushButton::clicked, this, &CampaignListView::request_delete);
     connect(refresh_button_, &QPushButton::clicked, this, &CampaignListView::refresh);
     connect(status_filter_, &QComboBox::currentIndexChanged, this, &CampaignListView::refresh);
@@ -89,9 +93,13 @@ QWidget* CampaignListView::build_header() {
     send_button_->setToolTip(QStringLiteral("Send campaign immediately"));
     delete_button_ = colored_button(QStringLiteral("Delete"), "#e74c3c", header);
     new_button_ = colored_button(QStringLiteral("+ New Campaign"), "#27ae60", header);
+    schedules_button_ = colored_button(QStringLiteral("Scheduled..."), "#7f8c8d", header);
+    schedules_button_->setToolTip(QStringLiteral("View and cancel scheduled sends"));
+    connect(schedules_button_, &QPushButton::clicked, this, &CampaignListView::manage_schedules_requested);
     row->addWidget(title);
     row->addStretch();
-    for (QPushButton* button : {edit_button_, schedule_button_, send_button_, delete_button_, new_button_})
+    for (QPushButton* button :
+         {edit_button_, schedule_button_, send_button_, delete_button_, schedules_button_, new_button_})
         row->addWidget(button);
     return header;
 }
@@ -262,8 +270,9 @@ void CampaignListView::on_selection_changed() {
 
 void CampaignListView::set_buttons_for(const std::optional<CampaignData>& campaign) {
     const QString status = campaign ? campaign->status : QString();
-    edit_button_->setEnabled(campaign.has_value());
-    delete_button_->setEnabled(campaign.has_value());
+    const bool sending = status == QLatin1String("sending");
+    edit_button_->setEnabled(campaign.has_value() && !sending);
+    delete_button_->setEnabled(campaign.has_value() && !sending);
     schedule_button_->setEnabled(SCHEDULING_AVAILABLE && status == QLatin1String("draft"));
     send_button_->setEnabled(status == QLatin1String("draft") || status == QLatin1String("scheduled") ||
                              status == QLatin1String("failed"));

@@ -33,7 +33,7 @@ class CampaignListView : public QWidget {
   public:
     // Scheduling is not offered by this version: its button and menu entries
     // exist but stay disabled.
-    static constexpr bool SCHEDULING_AVAILABLE = false;
+    static constexpr bool SCHEDULING_AVAILABLE = true;
 
     explicit CampaignListView(Session& session, QWidget* parent = nullptr);
     ~CampaignListView() override;
@@ -58,6 +58,7 @@ class CampaignListView : public QWidget {
     QLabel* empty_label() const { return empty_label_; }
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* schedule_button() const { return schedule_button_; }
+    QPushButton* schedules_button() const { return schedules_button_; }
     QPushButton* send_button() const { return send_button_; }
     QPushButton* delete_button() const { return delete_button_; }
     QPushButton* new_button() const { return new_button_; }
@@ -68,6 +69,9 @@ class CampaignListView : public QWidget {
     void create_requested();
     void edit_requested(qint64 id);
     void send_requested(qint64 id);
+    void schedule_requested(qint64 id);
+    void cancel_schedule_requested(qint64 id);
+    void manage_schedules_requested();
     void delete_requested(qint64 id);
     // Declared for listeners; duplication is done by the view itself.
     void duplicate_requested(qint64 id);
@@ -104,6 +108,7 @@ class CampaignListView : public QWidget {
     QLabel* empty_label_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* schedule_button_ = nullptr;
+    QPushButton* schedules_button_ = nullptr;
     QPushButton* send_button_ = nullptr;
     QPushButton* delete_button_ = nullptr;
     QPushButton* new_button_ = nullptr;

@@ -95,7 +95,7 @@ class TestCampaignEditor : public QObject {
         QCOMPARE(editor.preview_panel()->subject_label()->text(), QStringLiteral("(No subject)"));
         QVERIFY(editor.preview_panel()->shown_html().contains(QStringLiteral("No Template Selected")));
         QVERIFY(editor.raw_editor()->isHidden());
-        QVERIFY(!editor.schedule_button()->isEnabled());
+        QVERIFY(editor.schedule_button()->isEnabled());
         QCOMPARE(editor.tabs()->currentIndex(), 0);
         QCOMPARE(editor.size(), QSize(1200, 800));
 

@@ -1,10 +1,10 @@
-#include "ui/ModalAnswers.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
 #include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
+#include "ui/ModalAnswers.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
 #include "utils/DateTimeText.h"
@@ -286,7 +286,7 @@ class TestCampaignList : public QObject {
         QTest::addColumn<bool>("can_send");
         QTest::addColumn<QStringList>("menu");
         const QStringList head{"Edit Campaign", "Duplicate", ""};
-        const QStringList tail{"", "Delete"};
+        const QStringList tail{"Manage Schedules...", "", "Delete"};
         QTest::newRow("draft") << "draft" << true << head + QStringList{"Send Now", "Schedule..."} + tail;
         QTest::newRow("scheduled") << "scheduled" << true << head + QStringList{"Send Now", "Cancel Schedule"} + tail;
         QTest::newRow("failed") << "failed" << true << head + QStringList{"Retry Send", "Reset to Draft"} + tail;
@@ -307,20 +307,27 @@ class TestCampaignList : public QObject {
         select_campaign(view, id);
         QCOMPARE(selected.count(), 1);
         QCOMPARE(view.get_selected_campaign_id(), std::optional<qint64>(id));
-        QVERIFY(view.edit_button()->isEnabled());
-        QVERIFY(view.delete_button()->isEnabled());
+        // A campaign being sent, perhaps by the scheduler, is neither edited nor deleted.
+        const bool sending = status == QLatin1String("sending");
+        QCOMPARE(view.edit_button()->isEnabled(), !sending);
+        QCOMPARE(view.delete_button()->isEnabled(), !sending);
         QCOMPARE(view.send_button()->isEnabled(), can_send);
-        // Scheduling is not offered yet.
-        QVERIFY(!view.schedule_button()->isEnabled());
+        QCOMPARE(view.schedule_button()->isEnabled(), status == QLatin1String("draft"));
 
         std::unique_ptr<QMenu> context(view.build_context_menu(*view.get_selected_campaign(), &view));
         QStringList texts;
+        QSignalSpy schedule(&view, &CampaignListView::schedule_requested);
+        QSignalSpy cancel(&view, &CampaignListView::cancel_schedule_requested);
         for (QAction* action : context->actions()) {
             texts << action->text();
+            if (action->text() == QLatin1String("Edit Campaign") || action->text() == QLatin1String("Delete"))
+                QCOMPARE(action->isEnabled(), !sending);
             if (action->text() == QLatin1String("Schedule...") || action->text() == QLatin1String("Cancel Schedule"))
-                QVERIFY(!action->isEnabled());
+                action->trigger();
         }
         QCOMPARE(texts, menu);
+        QCOMPARE(schedule.size(), status == QLatin1String("draft") ? 1 : 0);
+        QCOMPARE(cancel.size(), status == QLatin1String("scheduled") ? 1 : 0);
 
         // A press on the empty part of the table clears the selection.
         view.resize(900, 600);
