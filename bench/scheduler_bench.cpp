@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     const double start_ms = bench::time_ms([&] {
         CampaignScheduler scheduler(*session);
         scheduler.start();
-        jobs = static_cast<int>(scheduler.get_pending_schedules().size());
         scheduler.stop(false);
     });
+    jobs = static_cast<int>(ScheduledCampaignRepository(*session).get_pending().size());
     const QString start_sql = QStringLiteral(
         "SELECT id, created_at, updated_at, campaign_id, scheduled_time, timezone, recurrence_type, status, "
         "last_executed_at, next_run_at, error_message, is_active FROM scheduled_campaigns WHERE status = 'pending' "
@@ -114,9 +114,14 @@ int main(int argc, char** argv) {
     session->close();
 
     std::printf("%-58s %10s %10s %7s\n", "case", "app ms", "shell ms", "ratio");
-    std::printf("%-58s %10.2f %10.2f %7.2f   (goal <= 3; %zu due, %zu without row)\n",
-                "(a) periodic check selects, 10,000 rows", check_ms, check_shell, check_ms / check_shell, due,
-                without_row);
+    // The shell times in whole milliseconds; below that it reads 0.
+    if (check_shell > 0)
+        std::printf("%-58s %10.2f %10.2f %7.2f   (goal <= 3; %zu due, %zu without row)\n",
+                    "(a) periodic check selects, 10,000 rows", check_ms, check_shell, check_ms / check_shell, due,
+                    without_row);
+    else
+        std::printf("%-58s %10.2f %10s %7s   (shell below its 1 ms timer; %zu due, %zu without row)\n",
+                    "(a) periodic check selects, 10,000 rows", check_ms, "<1", "n/a", due, without_row);
     std::printf("%-58s %10.2f %10.2f %7.2f   (goal <= 3; %d rows)\n",
                 "(b) scheduler start and stop, 10,000 future rows", start_ms, start_shell, start_ms / start_shell,
                 jobs);

@@ -144,7 +144,8 @@ void CampaignScheduler::add_date_job(const ScheduledCampaign& row) {
     const qint64 id = *row.id();
     jobs_->add_date_job(job_id(id), QStringLiteral("Campaign %1 send").arg(row.campaign_id()), row.scheduled_time(),
                         [this, id] { execute_row(id); });
-    logger.debug(QStringLiteral("Added job %1 for %2").arg(job_id(id), to_db_text(row.scheduled_time())));
+    if (logger.is_enabled_for(LogLevel::Debug))
+        logger.debug(QStringLiteral("Added job %1 for %2").arg(job_id(id), to_db_text(row.scheduled_time())));
 }
 
 bool CampaignScheduler::has_job_for(qint64 schedule_id) const {
