@@ -27,7 +27,7 @@ QVariantMap newsletter_values(int i) {
         {QStringLiteral("organization_address"), QStringLiteral("42 Harbour Road\nRiverside, CA 90210")},
         {QStringLiteral("unsubscribe_url"), link.arg(i)},
         {QStringLiteral("preferences_url"), link.arg(i)},
-        {QStringLiteral("unsubscribe_links"), UnsubscribeLink::links_html(link.arg(i), link.arg(i))},
+        {QStringLiteral("unsubscribe_links"), UnsubscribeLink::links_html(link.arg(i))},
         {QStringLiteral("month"), QStringLiteral("December")},
         {QStringLiteral("year"), QStringLiteral("2025")},
         {QStringLiteral("newsletter_tagline"), QStringLiteral("Making a difference together")},
