@@ -322,11 +322,10 @@ void TestUnsubscribeLinks::tracking_on_puts_the_provider_tag_in_the_footer() {
     const QString footer = TokenSyntax::replace(
         QStringLiteral("<a href=\"{{unsubscribe_url}}\">x</a>[{{unsubscribe_links}}]{{organization_name}}"), tokens);
     // The footer's links carry the provider's tag, which the provider
-    // replaces by its own unsubscribe link; nothing stays as written but the
-    // organisation token without a setting.
+    // replaces by its own unsubscribe link; nothing stays as written, and an
+    // organisation token without a setting becomes empty.
     QCOMPARE(footer, QStringLiteral("<a href=\"[unsubscribe_url]\">x</a>[") +
-                         UnsubscribeLink::links_html(QStringLiteral("[unsubscribe_url]")) +
-                         QStringLiteral("]{{organization_name}}"));
+                         UnsubscribeLink::links_html(QStringLiteral("[unsubscribe_url]")) + QStringLiteral("]"));
 }
 
 void TestUnsubscribeLinks::send_time_names_data() {

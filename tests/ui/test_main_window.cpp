@@ -302,28 +302,30 @@ class TestMainWindow : public QObject {
         db_->session().commit();
         const qint64 id = add("edit.me@example.org", "Old Name", true, "Donor,imported-2019");
         open_window();
-        test::ModalScript script;
-        script
-            .then([](QWidget* w) {
-                auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
-                QVERIFY(dialog);
-                SubscriberForm* form = dialog->form();
-                QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
-                // A tag outside the master list is shown too, and can be removed.
-                QCOMPARE(form->tag_widget()->get_selected_tags(), (QStringList{"donor", "imported-2019"}));
-                form->name_input()->setText("New Name");
-                click_save(w); // same address: passes the duplicate check
-            })
-            .box();
-        window_->subscriber_view()->select_row(0);
-        window_->subscriber_view()->edit_button()->click();
-        QCOMPARE(script.texts, QStringList{"Subscriber 'edit.me@example.org' updated successfully!"});
-        const std::optional<Subscriber> saved = stored("edit.me@example.org");
-        QCOMPARE(*saved->id(), id);
-        QCOMPARE(saved->name(), QStringLiteral("New Name"));
-        QCOMPARE(saved->get_tags(), (QStringList{"donor", "imported-2019"}));
-        QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 0); // it had it already
-
+        {
+            // Scoped: a script still alive would also answer the next dialog.
+            test::ModalScript script;
+            script
+                .then([](QWidget* w) {
+                    auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+                    QVERIFY(dialog);
+                    SubscriberForm* form = dialog->form();
+                    QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
+                    // A tag outside the master list is shown too, and can be removed.
+                    QCOMPARE(form->tag_widget()->get_selected_tags(), (QStringList{"donor", "imported-2019"}));
+                    form->name_input()->setText("New Name");
+                    click_save(w); // same address: passes the duplicate check
+                })
+                .box();
+            window_->subscriber_view()->select_row(0);
+            window_->subscriber_view()->edit_button()->click();
+            QCOMPARE(script.texts, QStringList{"Subscriber 'edit.me@example.org' updated successfully!"});
+            const std::optional<Subscriber> saved = stored("edit.me@example.org");
+            QCOMPARE(*saved->id(), id);
+            QCOMPARE(saved->name(), QStringLiteral("New Name"));
+            QCOMPARE(saved->get_tags(), (QStringList{"donor", "imported-2019"}));
+            QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 0); // it had it already
+        }
         // Unticking the unlisted tag removes it from the subscriber.
         test::ModalScript again;
         again

@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ModalAnswers.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
+#include "ui/campaigns/ContentFill.h"
 #include "ui/campaigns/RecipientChooser.h"
 #include "ui/campaigns/TemplateGalleryWidget.h"
 #include "ui/campaigns/TokenEditorWidget.h"
@@ -236,6 +237,8 @@ class TestSegmentPage : public QObject {
         settings.set_value(SettingsManager::KEY_SMTP_HOST, QStringLiteral("127.0.0.1"));
         settings.set_value(SettingsManager::KEY_SMTP_PORT, peers_.smtp_starttls_port);
         settings.set_value(SettingsManager::KEY_SMTP_USERNAME, peers_.smtp_user);
+        settings.set_organization_name(QStringLiteral("Harbor Food Bank"));
+        settings.set_organization_address(QStringLiteral("1 Pier Road\nPort Town"));
         QVERIFY(credentials_->store(CredentialType::SMTP_PASSWORD, peers_.smtp_password).success);
         EndpointOverrides endpoints;
         endpoints.ca_file = peers_.ca_path;
@@ -296,6 +299,7 @@ class TestSegmentPage : public QObject {
             editor->gallery()->use_button()->click();
             editor->name_edit()->setText(QStringLiteral("Donor letter"));
             editor->token_editor()->set_field_text(QStringLiteral("featured_title"), QStringLiteral("Thank you"));
+            fill_remaining_fields(*editor->token_editor());
             editor->recipients()->segment_button()->click();
             editor->recipients()->segment_box()->setCurrentText(QStringLiteral("Engaged donors"));
             QVERIFY(editor->recipients()->selected_segment_id());
