@@ -15,7 +15,8 @@
 namespace bench {
 
 inline double median(std::vector<double> values) {
-    if (values.empty()) return 0;
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -37,8 +38,10 @@ inline double time_ms(const std::function<void()>& fn, int runs = 5) {
 // Median "Run Time: real" of the statement in the sqlite3 shell (one warm-up, then runs times).
 // setup runs first and is not timed; output goes to /dev/null.
 inline double shell_ms(const QString& db, const QString& sql, int runs = 5, const QString& setup = QString()) {
-    QString script = QStringLiteral(".output /dev/null\n") + setup + QStringLiteral("\n") + sql + QStringLiteral("\n.timer on\n");
-    for (int i = 0; i < runs; ++i) script += sql + QStringLiteral("\n");
+    QString script =
+        QStringLiteral(".output /dev/null\n") + setup + QStringLiteral("\n") + sql + QStringLiteral("\n.timer on\n");
+    for (int i = 0; i < runs; ++i)
+        script += sql + QStringLiteral("\n");
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {db});
     shell.write(script.toUtf8());
@@ -47,19 +50,22 @@ inline double shell_ms(const QString& db, const QString& sql, int runs = 5, cons
     const QString out = QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError());
     static const QRegularExpression re(QStringLiteral("Run Time: real ([0-9.]+)"));
     std::vector<double> samples;
-    for (auto it = re.globalMatch(out); it.hasNext();) samples.push_back(it.next().captured(1).toDouble() * 1000.0);
+    for (auto it = re.globalMatch(out); it.hasNext();)
+        samples.push_back(it.next().captured(1).toDouble() * 1000.0);
     // A statement list may report one line per statement; sum them per run.
     if (static_cast<int>(samples.size()) > runs) {
         const size_t per_run = samples.size() / static_cast<size_t>(runs);
         std::vector<double> summed;
         for (size_t r = 0; r < static_cast<size_t>(runs); ++r) {
             double total = 0;
-            for (size_t k = 0; k < per_run; ++k) total += samples[r * per_run + k];
+            for (size_t k = 0; k < per_run; ++k)
+                total += samples[r * per_run + k];
             summed.push_back(total);
         }
         samples = summed;
     }
-    if (samples.empty()) std::fprintf(stderr, "sqlite3 shell gave no timing:\n%s\n", qPrintable(out));
+    if (samples.empty())
+        std::fprintf(stderr, "sqlite3 shell gave no timing:\n%s\n", qPrintable(out));
     return median(samples);
 }
 
@@ -69,7 +75,8 @@ inline double shell_ms(const QString& db, const QString& sql, int runs = 5, cons
 inline double shell_ms_repeated(const QString& db, const QString& sql, int reps = 2000) {
     const auto run = [&](const QString& statement) {
         QString script = QStringLiteral(".output /dev/null\n");
-        for (int i = 0; i < reps; ++i) script += statement + QStringLiteral("\n");
+        for (int i = 0; i < reps; ++i)
+            script += statement + QStringLiteral("\n");
         std::vector<double> samples;
         for (int r = 0; r < 3; ++r) {
             QProcess shell;

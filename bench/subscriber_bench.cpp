@@ -3,7 +3,6 @@
 //   subscriber_bench run FILE            times repository operations beside the sqlite3 shell
 #include "BenchArgs.h"
 #include "BenchTimer.h"
-
 #include "database/Database.h"
 #include "database/Engine.h"
 #include "repositories/SubscriberRepository.h"
@@ -17,19 +16,19 @@
 
 using namespace brevlon;
 
-static const char* FIRST[] = {"james", "mary", "john", "patricia", "robert", "jennifer", "michael", "linda",
-                              "william", "elizabeth", "david", "barbara", "richard", "susan", "joseph", "jessica",
-                              "thomas", "sarah", "charles", "karen", "amara", "chen", "fatima", "luis", "noor"};
-static const char* LAST[] = {"smith", "johnson", "williams", "brown", "jones", "garcia", "miller", "davis",
-                             "rodriguez", "martinez", "hernandez", "lopez", "gonzalez", "wilson", "anderson",
-                             "thomas", "taylor", "moore", "jackson", "martin", "okafor", "nguyen", "khan"};
-static const char* DOMAINS[] = {"gmail.com", "yahoo.com", "outlook.com", "hotmail.com", "icloud.com",
-                                "example.org", "proton.me", "aol.com", "mail.example.net", "charity.org.uk"};
-static const char* TAGS[] = {"newsletter", "donor", "volunteer", "events", "board", "monthly", "major-gift",
-                             "alumni", "press", "partner"};
+static const char* FIRST[] = {"james",  "mary",    "john",      "patricia", "robert",  "jennifer", "michael",
+                              "linda",  "william", "elizabeth", "david",    "barbara", "richard",  "susan",
+                              "joseph", "jessica", "thomas",    "sarah",    "charles", "karen",    "amara",
+                              "chen",   "fatima",  "luis",      "noor"};
+static const char* LAST[] = {"smith",     "johnson",  "williams",  "brown",  "jones",    "garcia", "miller",   "davis",
+                             "rodriguez", "martinez", "hernandez", "lopez",  "gonzalez", "wilson", "anderson", "thomas",
+                             "taylor",    "moore",    "jackson",   "martin", "okafor",   "nguyen", "khan"};
+static const char* DOMAINS[] = {"gmail.com",   "yahoo.com", "outlook.com", "hotmail.com",      "icloud.com",
+                                "example.org", "proton.me", "aol.com",     "mail.example.net", "charity.org.uk"};
+static const char* TAGS[] = {"newsletter", "donor",      "volunteer", "events", "board",
+                             "monthly",    "major-gift", "alumni",    "press",  "partner"};
 
-template <size_t N>
-static const char* pick(const char* (&arr)[N], QRandomGenerator& rng) {
+template <size_t N> static const char* pick(const char* (&arr)[N], QRandomGenerator& rng) {
     return arr[rng.bounded(static_cast<quint32>(N))];
 }
 
@@ -46,14 +45,16 @@ static Subscriber make_subscriber(qint64 i, QRandomGenerator& rng, const QString
         QStringLiteral("%1%2.%3%4@%5").arg(prefix, first, last).arg(i).arg(QString::fromLatin1(pick(DOMAINS, rng)));
     Subscriber s;
     s.set_email(email);
-    if (rng.bounded(3) != 0) s.set_name(first.at(0).toUpper() + first.mid(1) + " " + last.at(0).toUpper() + last.mid(1));
+    if (rng.bounded(3) != 0)
+        s.set_name(first.at(0).toUpper() + first.mid(1) + " " + last.at(0).toUpper() + last.mid(1));
     if (rng.bounded(10) < 7) {
         s.set_consent_given(true);
         s.set_consent_date(utc_now().addDays(-static_cast<int>(rng.bounded(1000))));
     }
     QStringList tags;
     const int count = static_cast<int>(rng.bounded(4));
-    for (int t = 0; t < count; ++t) tags << QString::fromLatin1(pick(TAGS, rng));
+    for (int t = 0; t < count; ++t)
+        tags << QString::fromLatin1(pick(TAGS, rng));
     s.set_tags(tags);
     return s;
 }
@@ -70,7 +71,8 @@ static int generate(const QString& path, qint64 n) {
     const qint64 chunk = 50000;
     for (qint64 done = 0; done < n;) {
         std::vector<Subscriber> batch;
-        for (qint64 i = 0; i < chunk && done < n; ++i, ++done) batch.push_back(make_subscriber(done, rng));
+        for (qint64 i = 0; i < chunk && done < n; ++i, ++done)
+            batch.push_back(make_subscriber(done, rng));
         repo.create_many(batch);
     }
     session->commit();
@@ -85,7 +87,8 @@ static int run(const QString& path) {
     auto session = Database::get_session();
     SubscriberRepository repo(*session);
     const QString probe = repo.get_all(1, 400000).front().email();
-    const QString cols = "SELECT id, created_at, updated_at, email, name, tags, consent_given, consent_date FROM subscribers";
+    const QString cols =
+        "SELECT id, created_at, updated_at, email, name, tags, consent_given, consent_date FROM subscribers";
 
     bench::print_header();
     bench::print_row("get_all(50, 0)", bench::time_ms([&] { repo.get_all(50, 0); }),
@@ -105,7 +108,8 @@ static int run(const QString& path) {
     // create_many of 100,000 in one transaction, rolled back so the file stays the same.
     QRandomGenerator rng(7);
     std::vector<Subscriber> fresh;
-    for (qint64 i = 0; i < 100000; ++i) fresh.push_back(make_subscriber(i, rng, "new"));
+    for (qint64 i = 0; i < 100000; ++i)
+        fresh.push_back(make_subscriber(i, rng, "new"));
     const double app_insert = bench::time_ms(
         [&] {
             std::vector<Subscriber> copy = fresh;
@@ -135,8 +139,10 @@ int main(int argc, char* argv[]) {
     static const char usage[] = "usage: subscriber_bench generate FILE [N] | run FILE\n";
     if (const auto stop = bench::check_args(args, usage))
         return *stop;
-    if (args.size() >= 3 && args[1] == "generate") return generate(args[2], args.size() > 3 ? args[3].toLongLong() : 1000000);
-    if (args.size() >= 3 && args[1] == "run") return run(args[2]);
+    if (args.size() >= 3 && args[1] == "generate")
+        return generate(args[2], args.size() > 3 ? args[3].toLongLong() : 1000000);
+    if (args.size() >= 3 && args[1] == "run")
+        return run(args[2]);
     std::fprintf(stderr, "usage: subscriber_bench generate FILE [N] | run FILE\n");
     return 2;
 }

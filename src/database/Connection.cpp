@@ -17,7 +17,8 @@ const Logger& sql_logger() {
 }
 
 int trace_statement(unsigned type, void*, void* p, void*) {
-    if (type != SQLITE_TRACE_STMT) return 0;
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     char* expanded = sqlite3_expanded_sql(stmt);
     if (expanded) {
@@ -36,13 +37,15 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-        if (db_) sqlite3_close_v2(db_);
+        if (db_)
+            sqlite3_close_v2(db_);
         db_ = nullptr;
         throw DatabaseError(QStringLiteral("unable to open database file %1: %2").arg(path, message), rc);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
-    if (log_statements) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, trace_statement, nullptr);
+    if (log_statements)
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, trace_statement, nullptr);
     register_tag_list_functions(db_);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -60,7 +63,8 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
         // undo the newest commits. Saves an fsync on every per-delivery commit.
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
-        for (sqlite3_stmt* s : std::as_const(idle_)) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : std::as_const(idle_))
+            sqlite3_finalize(s);
         idle_.clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -69,8 +73,10 @@ Connection::Connection(const QString& path, bool log_statements) : path_(path) {
 }
 
 Connection::~Connection() {
-    for (sqlite3_stmt* s : std::as_const(idle_)) sqlite3_finalize(s);
-    if (db_) sqlite3_close_v2(db_);
+    for (sqlite3_stmt* s : std::as_const(idle_))
+        sqlite3_finalize(s);
+    if (db_)
+        sqlite3_close_v2(db_);
 }
 
 void Connection::throw_error(const QString& context, int code) const {
@@ -90,7 +96,8 @@ Statement Connection::prepare(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                       &stmt, nullptr);
-    if (rc != SQLITE_OK) throw_error(QString(), rc);
+    if (rc != SQLITE_OK)
+        throw_error(QString(), rc);
     return Statement(this, stmt, true);
 }
 
@@ -113,9 +120,15 @@ void Connection::exec(const QString& sql) {
     }
 }
 
-qint64 Connection::changes() const { return sqlite3_changes64(db_); }
-qint64 Connection::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+qint64 Connection::changes() const {
+    return sqlite3_changes64(db_);
+}
+qint64 Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+bool Connection::in_transaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 bool Connection::is_alive() {
     try {

@@ -8,15 +8,20 @@ namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("models.database"));
 
-std::unique_ptr<Session> Database::get_session() { return std::make_unique<Session>(Engine::instance().acquire()); }
+std::unique_ptr<Session> Database::get_session() {
+    return std::make_unique<Session>(Engine::instance().acquire());
+}
 
-QStringList Database::table_names() { return SchemaDefinition::table_names(); }
+QStringList Database::table_names() {
+    return SchemaDefinition::table_names();
+}
 
 void Database::create_all_tables() {
     logger.info(QStringLiteral("Creating all database tables..."));
     {
         std::unique_ptr<Session> session = get_session();
-        for (const QString& statement : SchemaDefinition::create_statements()) session->execute(statement);
+        for (const QString& statement : SchemaDefinition::create_statements())
+            session->execute(statement);
         session->commit();
     }
     logger.info(QStringLiteral("Database tables created successfully"));
@@ -26,7 +31,8 @@ void Database::create_all_tables() {
 static QStringList column_names(Session& session, const QString& table) {
     QStringList names;
     Statement stmt = session.query(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-    while (stmt.next()) names << stmt.text(1);
+    while (stmt.next())
+        names << stmt.text(1);
     return names;
 }
 

@@ -12,8 +12,7 @@ class Database {
     static std::unique_ptr<Session> get_session();
 
     // Commits at the normal end of fn, rolls back and rethrows on failure; always closes.
-    template <typename F>
-    static auto session_scope(F&& fn) {
+    template <typename F> static auto session_scope(F&& fn) {
         std::unique_ptr<Session> session = get_session();
         try {
             if constexpr (std::is_void_v<decltype(fn(*session))>) {

@@ -15,9 +15,11 @@ static const Logger logger = Logger::module(QStringLiteral("database.config"));
 DatabaseConfig::DatabaseConfig(const QString& env_path) {
     DotEnv::load(env_path);
     db_path_ = qEnvironmentVariable("DB_PATH");
-    if (db_path_.isEmpty()) db_path_ = QString::fromLatin1(DEFAULT_DB_PATH);
+    if (db_path_.isEmpty())
+        db_path_ = QString::fromLatin1(DEFAULT_DB_PATH);
     test_db_path_ = qEnvironmentVariable("TEST_DB_PATH");
-    if (test_db_path_.isEmpty()) test_db_path_ = QString::fromLatin1(DEFAULT_TEST_DB_PATH);
+    if (test_db_path_.isEmpty())
+        test_db_path_ = QString::fromLatin1(DEFAULT_TEST_DB_PATH);
     database_url_ = qEnvironmentVariable("DATABASE_URL");
     logger.debug(QStringLiteral("Database configuration loaded: db_path=%1").arg(db_path_));
 }
@@ -26,7 +28,9 @@ QString DatabaseConfig::database_url() const {
     return database_url_.isEmpty() ? QStringLiteral("sqlite:///") + db_path_ : database_url_;
 }
 
-QString DatabaseConfig::test_database_url() const { return QStringLiteral("sqlite:///") + test_db_path_; }
+QString DatabaseConfig::test_database_url() const {
+    return QStringLiteral("sqlite:///") + test_db_path_;
+}
 
 namespace {
 struct DirectoryError : std::runtime_error {

@@ -45,7 +45,8 @@ Engine::Engine() {
 
 Engine& Engine::instance() {
     QMutexLocker lock(&engine_mutex);
-    if (!engine_instance) engine_instance.reset(new Engine());
+    if (!engine_instance)
+        engine_instance.reset(new Engine());
     return *engine_instance;
 }
 
@@ -58,7 +59,8 @@ void Engine::dispose() {
 
 QString Engine::effective_url() {
     const QString url = qEnvironmentVariable("DATABASE_URL");
-    if (!url.isEmpty()) return url;
+    if (!url.isEmpty())
+        return url;
     const QString path = qEnvironmentVariable("DB_PATH");
     return QStringLiteral("sqlite:///") + (path.isEmpty() ? QString(DatabaseConfig::DEFAULT_DB_PATH) : path);
 }
@@ -77,7 +79,8 @@ std::unique_ptr<Connection> Engine::acquire() {
         while (!pool.idle.empty()) {
             std::unique_ptr<Connection> connection = std::move(pool.idle.back());
             pool.idle.pop_back();
-            if (connection->is_alive()) return connection;
+            if (connection->is_alive())
+                return connection;
         }
     } else {
         pool.idle.clear();
@@ -89,8 +92,10 @@ std::unique_ptr<Connection> Engine::acquire() {
 
 void Engine::release(std::unique_ptr<Connection> connection) {
     ThreadPool& pool = thread_pool();
-    if (pool.generation != engine_generation.load() || pool.path != connection->path()) return;
-    if (pool.idle.size() < 4) pool.idle.push_back(std::move(connection));
+    if (pool.generation != engine_generation.load() || pool.path != connection->path())
+        return;
+    if (pool.idle.size() < 4)
+        pool.idle.push_back(std::move(connection));
 }
 
 } // namespace brevlon

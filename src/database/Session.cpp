@@ -15,7 +15,8 @@ Session::~Session() {
 }
 
 void Session::ensure_open() const {
-    if (!connection_) throw DatabaseError(QStringLiteral("Session is closed"));
+    if (!connection_)
+        throw DatabaseError(QStringLiteral("Session is closed"));
 }
 
 Connection& Session::connection() {
@@ -23,12 +24,15 @@ Connection& Session::connection() {
     return *connection_;
 }
 
-bool Session::in_transaction() const { return connection_ && connection_->in_transaction(); }
+bool Session::in_transaction() const {
+    return connection_ && connection_->in_transaction();
+}
 
 Statement Session::query(const QString& sql, const QVariantList& params) {
     ensure_open();
     Statement stmt = connection_->prepare(sql);
-    if (!stmt.is_readonly() && !connection_->in_transaction()) connection_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!stmt.is_readonly() && !connection_->in_transaction())
+        connection_->exec(QStringLiteral("BEGIN IMMEDIATE"));
     stmt.bind_all(params);
     return stmt;
 }
@@ -52,16 +56,19 @@ qint64 Session::last_insert_id() const {
 
 void Session::commit() {
     ensure_open();
-    if (connection_->in_transaction()) connection_->exec(QStringLiteral("COMMIT"));
+    if (connection_->in_transaction())
+        connection_->exec(QStringLiteral("COMMIT"));
 }
 
 void Session::rollback() {
     ensure_open();
-    if (connection_->in_transaction()) connection_->exec(QStringLiteral("ROLLBACK"));
+    if (connection_->in_transaction())
+        connection_->exec(QStringLiteral("ROLLBACK"));
 }
 
 void Session::close() {
-    if (!connection_) return;
+    if (!connection_)
+        return;
     if (connection_->in_transaction()) {
         try {
             connection_->exec(QStringLiteral("ROLLBACK"));

@@ -19,7 +19,8 @@ Statement::Statement(Statement&& other) noexcept
 }
 
 Statement::~Statement() {
-    if (!stmt_) return;
+    if (!stmt_)
+        return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     if (cached_)
@@ -40,7 +41,9 @@ void Statement::bind_all(const QVariantList& params) {
             rc = sqlite3_bind_null(stmt_, index);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, index, v.toBool() ? 1 : 0); break;
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt_, index, v.toBool() ? 1 : 0);
+                break;
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
@@ -49,53 +52,67 @@ void Statement::bind_all(const QVariantList& params) {
                 rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
                 break;
             case QMetaType::Double:
-            case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+                break;
             case QMetaType::QDateTime: {
                 const QByteArray text = to_db_text(v.toDateTime()).toUtf8();
-                rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QByteArray: {
                 const QByteArray blob = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt_, index, blob.constData(), static_cast<int>(blob.size()),
-                                       SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob(stmt_, index, blob.constData(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
                 break;
             }
             default: {
                 const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             }
             }
         }
-        if (rc != SQLITE_OK) connection_->throw_error(QStringLiteral("bind"), rc);
+        if (rc != SQLITE_OK)
+            connection_->throw_error(QStringLiteral("bind"), rc);
     }
 }
 
 bool Statement::next() {
-    if (done_) return false;
+    if (done_)
+        return false;
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW)
+        return true;
     done_ = true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE)
+        return false;
     sqlite3_reset(stmt_);
     connection_->throw_error(QString(), rc);
 }
 
-bool Statement::is_readonly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
-int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+bool Statement::is_readonly() const {
+    return sqlite3_stmt_readonly(stmt_) != 0;
+}
+int Statement::column_count() const {
+    return sqlite3_column_count(stmt_);
+}
 
 int Statement::column_index(const char* name) const {
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i)
-        if (qstrcmp(sqlite3_column_name(stmt_, i), name) == 0) return i;
+        if (qstrcmp(sqlite3_column_name(stmt_, i), name) == 0)
+            return i;
     return -1;
 }
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+bool Statement::is_null(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 QString Statement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -104,14 +121,18 @@ QString Statement::text(int column) const {
 
 QVariant Statement::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(int64(column)));
-    case SQLITE_FLOAT: return QVariant(real(column));
-    case SQLITE_TEXT: return QVariant(text(column));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(int64(column)));
+    case SQLITE_FLOAT:
+        return QVariant(real(column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, column)));
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 

@@ -16,7 +16,9 @@ void Record::add_common(QVariantMap& map) const {
     map.insert(QStringLiteral("updated_at"), iso_or_null(updated_at_));
 }
 
-QVariant text_or_null(const QString& value) { return value.isNull() ? QVariant() : QVariant(value); }
+QVariant text_or_null(const QString& value) {
+    return value.isNull() ? QVariant() : QVariant(value);
+}
 
 QVariant time_or_null(const std::optional<QDateTime>& value) {
     return value && value->isValid() ? QVariant(to_db_text(*value)) : QVariant();
@@ -26,15 +28,19 @@ QVariant id_or_null(const std::optional<qint64>& value) {
     return value ? QVariant(static_cast<qlonglong>(*value)) : QVariant();
 }
 
-QString text_at(const Statement& row, int column) { return row.is_null(column) ? QString() : row.text(column); }
+QString text_at(const Statement& row, int column) {
+    return row.is_null(column) ? QString() : row.text(column);
+}
 
 std::optional<QDateTime> time_at(const Statement& row, int column) {
-    if (row.is_null(column)) return std::nullopt;
+    if (row.is_null(column))
+        return std::nullopt;
     return from_db_text(row.text(column));
 }
 
 std::optional<qint64> id_at(const Statement& row, int column) {
-    if (row.is_null(column)) return std::nullopt;
+    if (row.is_null(column))
+        return std::nullopt;
     return row.int64(column);
 }
 
@@ -42,6 +48,8 @@ QVariant iso_or_null(const std::optional<QDateTime>& value) {
     return value && value->isValid() ? QVariant(to_iso_text(*value)) : QVariant();
 }
 
-QVariant iso_or_null(const QDateTime& value) { return value.isValid() ? QVariant(to_iso_text(value)) : QVariant(); }
+QVariant iso_or_null(const QDateTime& value) {
+    return value.isValid() ? QVariant(to_iso_text(value)) : QVariant();
+}
 
 } // namespace brevlon

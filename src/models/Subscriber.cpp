@@ -16,9 +16,11 @@ Subscriber::Subscriber(const QString& email, const QString& name, bool consent_g
 }
 
 void Subscriber::set_email(const QString& value) {
-    if (value.trimmed().isEmpty()) throw ValidationError(QStringLiteral("Email address is required"));
+    if (value.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("Email address is required"));
     const QString normalised = value.trimmed().toLower();
-    if (normalised.size() > 255) throw ValidationError(QStringLiteral("Email address must be 255 characters or less"));
+    if (normalised.size() > 255)
+        throw ValidationError(QStringLiteral("Email address must be 255 characters or less"));
     static const QRegularExpression pattern(QString::fromLatin1(EMAIL_PATTERN));
     if (!pattern.match(normalised).hasMatch())
         throw ValidationError(QStringLiteral("Invalid email format: %1").arg(normalised));
@@ -36,32 +38,40 @@ void Subscriber::give_consent() {
     consent_date_ = utc_now();
 }
 
-void Subscriber::revoke_consent() { consent_given_ = false; }
+void Subscriber::revoke_consent() {
+    consent_given_ = false;
+}
 
 QStringList Subscriber::split_tags(const QString& text) {
     QStringList out;
-    if (text.isEmpty()) return out;
+    if (text.isEmpty())
+        return out;
     for (const QString& piece : text.split(QLatin1Char(','))) {
         const QString tag = piece.trimmed();
-        if (!tag.isEmpty()) out << tag;
+        if (!tag.isEmpty())
+            out << tag;
     }
     return out;
 }
 
-QStringList Subscriber::get_tags() const { return split_tags(tags_); }
+QStringList Subscriber::get_tags() const {
+    return split_tags(tags_);
+}
 
 void Subscriber::set_tags(const QStringList& tags) {
     QStringList kept;
     for (const QString& entry : tags) {
         const QString tag = entry.trimmed();
-        if (!tag.isEmpty() && !kept.contains(tag)) kept << tag;
+        if (!tag.isEmpty() && !kept.contains(tag))
+            kept << tag;
     }
     tags_ = kept.isEmpty() ? QString() : kept.join(QLatin1Char(','));
 }
 
 bool Subscriber::add_tag(const QString& tag) {
     const QString trimmed = tag.trimmed();
-    if (trimmed.isEmpty() || has_tag(trimmed)) return false;
+    if (trimmed.isEmpty() || has_tag(trimmed))
+        return false;
     QStringList current = get_tags();
     current << trimmed;
     set_tags(current);
@@ -73,7 +83,8 @@ bool Subscriber::remove_tag(const QString& tag) {
     QStringList current = get_tags();
     const qsizetype before = current.size();
     current.removeIf([&](const QString& t) { return t.compare(trimmed, Qt::CaseInsensitive) == 0; });
-    if (current.size() == before) return false;
+    if (current.size() == before)
+        return false;
     set_tags(current);
     return true;
 }
@@ -81,7 +92,8 @@ bool Subscriber::remove_tag(const QString& tag) {
 bool Subscriber::has_tag(const QString& tag) const {
     const QString trimmed = tag.trimmed();
     for (const QString& t : get_tags())
-        if (t.compare(trimmed, Qt::CaseInsensitive) == 0) return true;
+        if (t.compare(trimmed, Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 

@@ -14,8 +14,10 @@ Tag::Tag(const QString& name, const QString& description, const QString& color) 
 
 void Tag::set_name(const QString& value) {
     const QString trimmed = value.trimmed();
-    if (trimmed.isEmpty()) throw ValidationError(QStringLiteral("Tag name is required"));
-    if (trimmed.size() > 50) throw ValidationError(QStringLiteral("Tag name must be 50 characters or less"));
+    if (trimmed.isEmpty())
+        throw ValidationError(QStringLiteral("Tag name is required"));
+    if (trimmed.size() > 50)
+        throw ValidationError(QStringLiteral("Tag name must be 50 characters or less"));
     static const QRegularExpression pattern(QString::fromLatin1(TAG_NAME_PATTERN));
     if (!pattern.match(trimmed).hasMatch())
         throw ValidationError(
@@ -33,7 +35,8 @@ void Tag::set_color(const QString& value) {
         color_ = QString();
         return;
     }
-    if (!c.startsWith(QLatin1Char('#'))) c.prepend(QLatin1Char('#'));
+    if (!c.startsWith(QLatin1Char('#')))
+        c.prepend(QLatin1Char('#'));
     static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     if (!pattern.match(c).hasMatch())
         throw ValidationError(QStringLiteral("Color must be a valid hex code (e.g., #3498db)"));

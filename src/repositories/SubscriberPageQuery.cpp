@@ -58,9 +58,9 @@ SubscriberPage SubscriberPageQuery::load(qint64 page, qint64 page_size, const Su
     Statement count = run(QStringLiteral("SELECT COUNT(*) FROM subscribers WHERE ") + where, params);
     if (count.next())
         result.total = count.int64(0);
-    Statement rows = run(QStringLiteral("SELECT %1 FROM subscribers WHERE %2 ORDER BY id LIMIT ? OFFSET ?")
-                             .arg(COLUMNS, where),
-                         params + QVariantList{page_size, page * page_size});
+    Statement rows =
+        run(QStringLiteral("SELECT %1 FROM subscribers WHERE %2 ORDER BY id LIMIT ? OFFSET ?").arg(COLUMNS, where),
+            params + QVariantList{page_size, page * page_size});
     while (rows.next())
         result.rows.append(row_data(rows));
     return result;

@@ -10,7 +10,9 @@ std::optional<Subscriber> SubscriberRepository::find_by_email(const QString& ema
     return one_where(QStringLiteral("email = ?"), {email.trimmed().toLower()});
 }
 
-bool SubscriberRepository::email_exists(const QString& email) { return find_by_email(email).has_value(); }
+bool SubscriberRepository::email_exists(const QString& email) {
+    return find_by_email(email).has_value();
+}
 
 void SubscriberRepository::delete_dependents(qint64 id) {
     session_.execute(QStringLiteral("DELETE FROM email_events WHERE subscriber_id = ?"), {id});
@@ -20,10 +22,11 @@ std::vector<Subscriber> SubscriberRepository::get_consented_subscribers(std::opt
     return list_where(QString::fromLatin1(CONSENTED_WHERE), {}, QStringLiteral("id"), limit, offset);
 }
 
-qint64 SubscriberRepository::count_consented() { return count_where(QString::fromLatin1(CONSENTED_WHERE), {}); }
+qint64 SubscriberRepository::count_consented() {
+    return count_where(QString::fromLatin1(CONSENTED_WHERE), {});
+}
 
-std::vector<Subscriber> SubscriberRepository::get_unconsented_subscribers(std::optional<qint64> limit,
-                                                                          qint64 offset) {
+std::vector<Subscriber> SubscriberRepository::get_unconsented_subscribers(std::optional<qint64> limit, qint64 offset) {
     return list_where(QStringLiteral("consent_given = 0 OR consent_date IS NULL"), {}, QStringLiteral("id"), limit,
                       offset);
 }
@@ -37,7 +40,8 @@ std::vector<Subscriber> SubscriberRepository::search_by_name(const QString& patt
 }
 
 Subscriber SubscriberRepository::create_with_consent(const QString& email, const QString& name) {
-    if (email_exists(email)) throw ValidationError(QStringLiteral("Email already exists: %1").arg(email));
+    if (email_exists(email))
+        throw ValidationError(QStringLiteral("Email already exists: %1").arg(email));
     Subscriber subscriber(email, name);
     subscriber.give_consent();
     create(subscriber);
@@ -61,7 +65,8 @@ QStringList SubscriberRepository::get_all_tags() {
     Statement stmt = session_.query(QStringLiteral("SELECT DISTINCT tags FROM subscribers WHERE tags IS NOT NULL"));
     while (stmt.next())
         for (const QString& tag : Subscriber::split_tags(stmt.text(0)))
-            if (!all.contains(tag)) all << tag;
+            if (!all.contains(tag))
+                all << tag;
     std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -76,12 +81,13 @@ std::vector<Subscriber> SubscriberRepository::get_by_tag(const QString& tag, std
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
         .replace(QLatin1Char('%'), QStringLiteral("\\%"))
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    std::vector<Subscriber> candidates = list_where(QStringLiteral("lower(tags) LIKE ? ESCAPE '\\'"),
-                                                    {QStringLiteral("%") + escaped + QStringLiteral("%")},
-                                                    QStringLiteral("id"), limit, offset);
+    std::vector<Subscriber> candidates =
+        list_where(QStringLiteral("lower(tags) LIKE ? ESCAPE '\\'"),
+                   {QStringLiteral("%") + escaped + QStringLiteral("%")}, QStringLiteral("id"), limit, offset);
     std::vector<Subscriber> out;
     for (Subscriber& s : candidates)
-        if (s.has_tag(tag)) out.push_back(std::move(s));
+        if (s.has_tag(tag))
+            out.push_back(std::move(s));
     return out;
 }
 

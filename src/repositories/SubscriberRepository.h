@@ -15,8 +15,7 @@ class SubscriberRepository : public BaseRepository<Subscriber> {
     bool email_exists(const QString& email);
     std::vector<Subscriber> get_consented_subscribers(std::optional<qint64> limit = std::nullopt, qint64 offset = 0);
     qint64 count_consented();
-    std::vector<Subscriber> get_unconsented_subscribers(std::optional<qint64> limit = std::nullopt,
-                                                        qint64 offset = 0);
+    std::vector<Subscriber> get_unconsented_subscribers(std::optional<qint64> limit = std::nullopt, qint64 offset = 0);
     // The pattern is a LIKE pattern as given: the caller supplies the wildcards.
     std::vector<Subscriber> search_by_email(const QString& pattern, std::optional<qint64> limit = std::nullopt);
     std::vector<Subscriber> search_by_name(const QString& pattern, std::optional<qint64> limit = std::nullopt);

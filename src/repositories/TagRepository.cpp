@@ -33,7 +33,8 @@ std::vector<Tag> TagRepository::search(const QString& query, std::optional<qint6
 }
 
 Tag TagRepository::create_tag(const QString& name, const QString& description, const QString& color) {
-    if (name_exists(name)) throw ValidationError(QStringLiteral("Tag with name '%1' already exists").arg(name));
+    if (name_exists(name))
+        throw ValidationError(QStringLiteral("Tag with name '%1' already exists").arg(name));
     Tag tag(name, description, color);
     create(tag);
     return tag;
@@ -41,7 +42,8 @@ Tag TagRepository::create_tag(const QString& name, const QString& description, c
 
 std::pair<Tag, bool> TagRepository::get_or_create(const QString& name, const QString& description,
                                                   const QString& color) {
-    if (std::optional<Tag> existing = find_by_name(name)) return {*existing, false};
+    if (std::optional<Tag> existing = find_by_name(name))
+        return {*existing, false};
     Tag tag(name, description, color);
     create(tag);
     return {tag, true};
@@ -49,7 +51,8 @@ std::pair<Tag, bool> TagRepository::get_or_create(const QString& name, const QSt
 
 std::optional<Tag> TagRepository::update_usage_count(qint64 tag_id, int count) {
     std::optional<Tag> tag = get_by_id(tag_id);
-    if (!tag) return std::nullopt;
+    if (!tag)
+        return std::nullopt;
     tag->set_usage_count(count < 0 ? 0 : count);
     update(*tag);
     return tag;
@@ -63,8 +66,10 @@ std::pair<QHash<QString, int>, QStringList> TagRepository::count_subscriber_tags
     while (stmt.next()) {
         for (const QString& piece : stmt.text(0).split(QLatin1Char(','))) {
             const QString tag = piece.trimmed().toLower();
-            if (tag.isEmpty()) continue;
-            if (!counts.contains(tag)) order << tag;
+            if (tag.isEmpty())
+                continue;
+            if (!counts.contains(tag))
+                order << tag;
             counts[tag] += 1;
         }
     }
@@ -91,7 +96,8 @@ std::vector<Tag> TagRepository::populate_from_subscribers() {
     const auto [counts, order] = count_subscriber_tags();
     std::vector<Tag> created;
     for (const QString& name : order) {
-        if (find_by_name(name)) continue;
+        if (find_by_name(name))
+            continue;
         Tag tag(name);
         tag.set_usage_count(counts.value(name));
         create(tag);
@@ -104,8 +110,9 @@ std::vector<Tag> TagRepository::populate_from_subscribers() {
 void TagRepository::adjust_usage_counts(const QStringList& added, const QStringList& removed) {
     const auto move = [this](const QStringList& names, int step) {
         for (const QString& name : names)
-            session_.execute(QStringLiteral("UPDATE tags SET usage_count = MAX(usage_count + ?, 0) WHERE lower(name) = ?"),
-                             {step, name.trimmed().toLower()});
+            session_.execute(
+                QStringLiteral("UPDATE tags SET usage_count = MAX(usage_count + ?, 0) WHERE lower(name) = ?"),
+                {step, name.trimmed().toLower()});
     };
     move(added, 1);
     move(removed, -1);

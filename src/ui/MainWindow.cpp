@@ -4,9 +4,9 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
-#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
 #include "services/scheduler/ScheduledCampaignSender.h"
+#include "services/segmentation/SegmentService.h"
 #include "ui/NavigationPanel.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/subscribers/SubscriberListView.h"
@@ -18,8 +18,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QLockFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>

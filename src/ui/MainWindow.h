@@ -8,8 +8,8 @@
 #include <QMainWindow>
 
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QKeySequence;

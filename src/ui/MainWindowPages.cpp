@@ -3,12 +3,12 @@
 // its create_*_page() body and connecting the view's signals there.
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
+#include "ui/campaigns/CampaignListView.h"
+#include "ui/common/UnavailablePage.h"
+#include "ui/segmentation/SegmentListView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/subscribers/SubscriberListView.h"
 #include "ui/subscribers/SubscriberPageView.h"
-#include "ui/common/UnavailablePage.h"
-#include "ui/settings/SettingsView.h"
-#include "ui/campaigns/CampaignListView.h"
-#include "ui/segmentation/SegmentListView.h"
 
 #include <QStackedWidget>
 

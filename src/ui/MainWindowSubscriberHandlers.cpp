@@ -7,11 +7,11 @@
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "ui/MainWindow.h"
-#include "ui/subscribers/SubscriberListView.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
 #include "ui/subscribers/DeleteSubscriberDialog.h"
 #include "ui/subscribers/EditSubscriberDialog.h"
 #include "ui/subscribers/ManageTagsDialog.h"
+#include "ui/subscribers/SubscriberListView.h"
 #include "utils/Logger.h"
 
 namespace brevlon {

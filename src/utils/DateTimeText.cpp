@@ -22,11 +22,13 @@ std::optional<QDateTime> from_db_text(const QString& text) {
     const QString t = text.trimmed();
     const qsizetype n = t.size();
     const auto digits = [&](qsizetype at, int count, int* out) {
-        if (at + count > n) return false;
+        if (at + count > n)
+            return false;
         int v = 0;
         for (int i = 0; i < count; ++i) {
             const QChar c = t.at(at + i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
             v = v * 10 + (c.unicode() - '0');
         }
         *out = v;
@@ -34,35 +36,43 @@ std::optional<QDateTime> from_db_text(const QString& text) {
     };
     int year, month, day, hour, minute, second = 0, msec = 0;
     if (n < 16 || !digits(0, 4, &year) || t.at(4) != QLatin1Char('-') || !digits(5, 2, &month) ||
-        t.at(7) != QLatin1Char('-') || !digits(8, 2, &day) || (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) ||
-        !digits(11, 2, &hour) || t.at(13) != QLatin1Char(':') || !digits(14, 2, &minute))
+        t.at(7) != QLatin1Char('-') || !digits(8, 2, &day) ||
+        (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) || !digits(11, 2, &hour) ||
+        t.at(13) != QLatin1Char(':') || !digits(14, 2, &minute))
         return std::nullopt;
     qsizetype at = 16;
     if (at < n) {
-        if (t.at(at) != QLatin1Char(':') || !digits(at + 1, 2, &second)) return std::nullopt;
+        if (t.at(at) != QLatin1Char(':') || !digits(at + 1, 2, &second))
+            return std::nullopt;
         at += 3;
         if (at < n) {
-            if (t.at(at) != QLatin1Char('.')) return std::nullopt;
+            if (t.at(at) != QLatin1Char('.'))
+                return std::nullopt;
             ++at;
             const qsizetype frac_start = at;
             int scale = 100;
             while (at < n && t.at(at).isDigit()) {
-                if (at - frac_start < 3) msec += (t.at(at).unicode() - '0') * scale, scale /= 10;
+                if (at - frac_start < 3)
+                    msec += (t.at(at).unicode() - '0') * scale, scale /= 10;
                 ++at;
             }
-            if (at == frac_start || at != n || at - frac_start > 9) return std::nullopt;
+            if (at == frac_start || at != n || at - frac_start > 9)
+                return std::nullopt;
         }
     }
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, msec);
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
 }
 
 QString to_iso_text(const QDateTime& value) {
     const QDateTime utc = value.toUTC();
     QString out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (utc.time().msec() != 0) out += QStringLiteral(".") + QStringLiteral("%1").arg(utc.time().msec(), 3, 10, QLatin1Char('0')) + QStringLiteral("000");
+    if (utc.time().msec() != 0)
+        out += QStringLiteral(".") + QStringLiteral("%1").arg(utc.time().msec(), 3, 10, QLatin1Char('0')) +
+               QStringLiteral("000");
     return out;
 }
 

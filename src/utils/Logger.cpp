@@ -23,22 +23,32 @@ Root& root() {
 
 QString log_level_name(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return QStringLiteral("DEBUG");
-    case LogLevel::Info: return QStringLiteral("INFO");
-    case LogLevel::Warning: return QStringLiteral("WARNING");
-    case LogLevel::Error: return QStringLiteral("ERROR");
-    case LogLevel::Critical: return QStringLiteral("CRITICAL");
+    case LogLevel::Debug:
+        return QStringLiteral("DEBUG");
+    case LogLevel::Info:
+        return QStringLiteral("INFO");
+    case LogLevel::Warning:
+        return QStringLiteral("WARNING");
+    case LogLevel::Error:
+        return QStringLiteral("ERROR");
+    case LogLevel::Critical:
+        return QStringLiteral("CRITICAL");
     }
     return QStringLiteral("INFO");
 }
 
 std::optional<LogLevel> log_level_from_name(const QString& name) {
     const QString upper = name.trimmed().toUpper();
-    if (upper == "DEBUG") return LogLevel::Debug;
-    if (upper == "INFO") return LogLevel::Info;
-    if (upper == "WARNING" || upper == "WARN") return LogLevel::Warning;
-    if (upper == "ERROR") return LogLevel::Error;
-    if (upper == "CRITICAL" || upper == "FATAL") return LogLevel::Critical;
+    if (upper == "DEBUG")
+        return LogLevel::Debug;
+    if (upper == "INFO")
+        return LogLevel::Info;
+    if (upper == "WARNING" || upper == "WARN")
+        return LogLevel::Warning;
+    if (upper == "ERROR")
+        return LogLevel::Error;
+    if (upper == "CRITICAL" || upper == "FATAL")
+        return LogLevel::Critical;
     return std::nullopt;
 }
 
@@ -51,10 +61,12 @@ bool Logger::is_enabled_for(LogLevel level) const {
 void Logger::log(LogLevel level, const QString& message) const {
     Root& r = root();
     QMutexLocker lock(&r.mutex);
-    if (static_cast<int>(level) < static_cast<int>(r.level) || r.handlers.empty()) return;
+    if (static_cast<int>(level) < static_cast<int>(r.level) || r.handlers.empty())
+        return;
     LogRecord record{QDateTime::currentDateTime(), name_, level, message};
     for (const auto& handler : r.handlers) {
-        if (static_cast<int>(level) < static_cast<int>(handler->level())) continue;
+        if (static_cast<int>(level) < static_cast<int>(handler->level()))
+            continue;
         try {
             handler->emit_record(record);
         } catch (...) {

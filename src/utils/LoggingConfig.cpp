@@ -17,17 +17,23 @@ LoggingConfig::LoggingConfig(const QString& level, const QString& log_dir, const
                              const QString& env_path) {
     DotEnv::load(env_path);
     QString name = level;
-    if (name.isEmpty()) name = qEnvironmentVariable("LOG_LEVEL");
-    if (name.isEmpty()) name = QString::fromLatin1(DEFAULT_LOG_LEVEL);
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOG_LEVEL");
+    if (name.isEmpty())
+        name = QString::fromLatin1(DEFAULT_LOG_LEVEL);
     level_name_ = name.toUpper();
     log_dir_ = log_dir.isEmpty() ? QString::fromLatin1(DEFAULT_LOG_DIR) : log_dir;
     log_file_ = log_file.isEmpty() ? QString::fromLatin1(DEFAULT_LOG_FILE) : log_file;
     debug_ = qEnvironmentVariable("APP_DEBUG").compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 
-LogLevel LoggingConfig::log_level() const { return log_level_from_name(level_name_).value_or(LogLevel::Info); }
+LogLevel LoggingConfig::log_level() const {
+    return log_level_from_name(level_name_).value_or(LogLevel::Info);
+}
 
-QString LoggingConfig::log_file_path() const { return QDir(log_dir_).filePath(log_file_); }
+QString LoggingConfig::log_file_path() const {
+    return QDir(log_dir_).filePath(log_file_);
+}
 
 QString LoggingConfig::ensure_log_directory() const {
     if (!QDir(log_dir_).exists() && !QDir().mkpath(log_dir_))
@@ -57,9 +63,10 @@ void LoggingConfig::configure_root_logger() const {
 LoggingConfig LoggingConfig::setup_logging(const QString& level, const QString& log_dir, const QString& log_file) {
     LoggingConfig config(level, log_dir, log_file);
     config.configure_root_logger();
-    logger.debug(QStringLiteral("Logging configured: level=%1, file=%2")
-                     .arg(config.log_level_name(), config.log_file_path()));
-    if (config.is_debug()) logger.debug(QStringLiteral("Debug mode enabled"));
+    logger.debug(
+        QStringLiteral("Logging configured: level=%1, file=%2").arg(config.log_level_name(), config.log_file_path()));
+    if (config.is_debug())
+        logger.debug(QStringLiteral("Debug mode enabled"));
     return config;
 }
 

@@ -6,8 +6,8 @@
 
 namespace brevlon {
 
-RotatingFileLogHandler::RotatingFileLogHandler(const QString& path, qint64 max_bytes, int backup_count,
-                                               LogLevel level, LogFormatter formatter)
+RotatingFileLogHandler::RotatingFileLogHandler(const QString& path, qint64 max_bytes, int backup_count, LogLevel level,
+                                               LogFormatter formatter)
     : LogHandler(level, std::move(formatter)), path_(path), max_bytes_(max_bytes), backup_count_(backup_count),
       file_(path) {
     open();
@@ -15,9 +15,8 @@ RotatingFileLogHandler::RotatingFileLogHandler(const QString& path, qint64 max_b
 
 void RotatingFileLogHandler::open() {
     if (!file_.open(QIODevice::Append | QIODevice::WriteOnly)) {
-        throw std::runtime_error(QStringLiteral("Cannot open log file %1: %2")
-                                     .arg(path_, file_.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot open log file %1: %2").arg(path_, file_.errorString()).toStdString());
     }
 }
 
@@ -27,7 +26,8 @@ void RotatingFileLogHandler::roll_over() {
         QFile::remove(path_ + "." + QString::number(backup_count_));
         for (int i = backup_count_ - 1; i >= 1; --i) {
             const QString from = path_ + "." + QString::number(i);
-            if (QFileInfo::exists(from)) QFile::rename(from, path_ + "." + QString::number(i + 1));
+            if (QFileInfo::exists(from))
+                QFile::rename(from, path_ + "." + QString::number(i + 1));
         }
         QFile::rename(path_, path_ + ".1");
     } else {
@@ -38,7 +38,8 @@ void RotatingFileLogHandler::roll_over() {
 
 void RotatingFileLogHandler::emit_record(const LogRecord& record) {
     const QByteArray line = format(record).toUtf8() + '\n';
-    if (max_bytes_ > 0 && file_.size() > 0 && file_.size() + line.size() >= max_bytes_) roll_over();
+    if (max_bytes_ > 0 && file_.size() > 0 && file_.size() + line.size() >= max_bytes_)
+        roll_over();
     file_.write(line);
     file_.flush();
 }

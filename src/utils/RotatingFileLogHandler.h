@@ -11,8 +11,8 @@ namespace brevlon {
 class RotatingFileLogHandler : public LogHandler {
   public:
     // Throws std::runtime_error with the system's message when the file cannot be opened.
-    RotatingFileLogHandler(const QString& path, qint64 max_bytes, int backup_count,
-                           LogLevel level = LogLevel::Debug, LogFormatter formatter = format_plain_line);
+    RotatingFileLogHandler(const QString& path, qint64 max_bytes, int backup_count, LogLevel level = LogLevel::Debug,
+                           LogFormatter formatter = format_plain_line);
 
     void emit_record(const LogRecord& record) override;
     QString path() const { return path_; }

@@ -19,7 +19,8 @@ namespace {
 QStringList schema_entries(Session& s) {
     QStringList out;
     Statement st = s.query("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
-    while (st.next()) out << st.text(0) + ":" + st.text(1) + ":" + st.text(2);
+    while (st.next())
+        out << st.text(0) + ":" + st.text(1) + ":" + st.text(2);
     return out;
 }
 
@@ -135,8 +136,7 @@ class TestDatabase : public QObject {
         QVERIFY(logs.contains("tags column added successfully"));
         QVERIFY(logs.contains("segment_id column added successfully"));
         auto s = Database::get_session();
-        QCOMPARE(s->scalar("SELECT count(*) FROM subscribers WHERE email = 'old@example.org' AND tags IS NULL")
-                     .toInt(),
+        QCOMPARE(s->scalar("SELECT count(*) FROM subscribers WHERE email = 'old@example.org' AND tags IS NULL").toInt(),
                  1);
         QCOMPARE(s->scalar("SELECT count(*) FROM campaigns WHERE content_data IS NULL AND segment_id IS NULL").toInt(),
                  1);
@@ -246,7 +246,8 @@ class TestDatabase : public QObject {
     }
 
     void unwritable_directory_fails_validation() {
-        if (geteuid() == 0) QSKIP("root can write anywhere; permission checks do not apply");
+        if (geteuid() == 0)
+            QSKIP("root can write anywhere; permission checks do not apply");
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
         qputenv("DB_PATH", dir.filePath("sub/app.db").toUtf8());

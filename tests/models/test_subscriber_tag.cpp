@@ -14,15 +14,30 @@ class TestSubscriberTag : public QObject {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("error");
-        QTest::newRow("normalised") << "  Jane.Doe@Example.ORG " << "jane.doe@example.org" << "";
-        QTest::newRow("plus and subdomain") << "a+b@mail.example.co.uk" << "a+b@mail.example.co.uk" << "";
-        QTest::newRow("empty") << "" << "" << "Email address is required";
-        QTest::newRow("blanks") << "   " << "" << "Email address is required";
-        QTest::newRow("too long before pattern") << QString(244, 'a') + "@example.com" << ""
+        QTest::newRow("normalised") << "  Jane.Doe@Example.ORG "
+                                    << "jane.doe@example.org"
+                                    << "";
+        QTest::newRow("plus and subdomain") << "a+b@mail.example.co.uk"
+                                            << "a+b@mail.example.co.uk"
+                                            << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "Email address is required";
+        QTest::newRow("blanks") << "   "
+                                << ""
+                                << "Email address is required";
+        QTest::newRow("too long before pattern") << QString(244, 'a') + "@example.com"
+                                                 << ""
                                                  << "Email address must be 255 characters or less";
-        QTest::newRow("no dot after at") << "a@localhost" << "" << "Invalid email format: a@localhost";
-        QTest::newRow("shown normalised") << " BAD@@X.org" << "" << "Invalid email format: bad@@x.org";
-        QTest::newRow("header break") << "a@b.org\r\nBcc: x@y.org" << "" << "Invalid email format: a@b.org\r\nbcc: x@y.org";
+        QTest::newRow("no dot after at") << "a@localhost"
+                                         << ""
+                                         << "Invalid email format: a@localhost";
+        QTest::newRow("shown normalised") << " BAD@@X.org"
+                                          << ""
+                                          << "Invalid email format: bad@@x.org";
+        QTest::newRow("header break") << "a@b.org\r\nBcc: x@y.org"
+                                      << ""
+                                      << "Invalid email format: a@b.org\r\nbcc: x@y.org";
     }
     void email_checks() {
         QFETCH(QString, given);
@@ -97,12 +112,29 @@ class TestSubscriberTag : public QObject {
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("stored_color");
         QTest::addColumn<QString>("error");
-        QTest::newRow("two words, bare hex") << "Monthly Donors" << "3498DB" << "#3498db" << "";
-        QTest::newRow("blank colour is null") << "x" << "  " << "" << "";
-        QTest::newRow("ampersand") << "A&B" << "" << "" << "Tag name can only contain letters, numbers, hyphens, underscores, and spaces";
-        QTest::newRow("empty") << "  " << "" << "" << "Tag name is required";
-        QTest::newRow("51 chars") << QString(51, 'x') << "" << "" << "Tag name must be 50 characters or less";
-        QTest::newRow("short colour") << "ok" << "#12" << "" << "Color must be a valid hex code (e.g., #3498db)";
+        QTest::newRow("two words, bare hex") << "Monthly Donors"
+                                             << "3498DB"
+                                             << "#3498db"
+                                             << "";
+        QTest::newRow("blank colour is null") << "x"
+                                              << "  "
+                                              << ""
+                                              << "";
+        QTest::newRow("ampersand") << "A&B"
+                                   << ""
+                                   << ""
+                                   << "Tag name can only contain letters, numbers, hyphens, underscores, and spaces";
+        QTest::newRow("empty") << "  "
+                               << ""
+                               << ""
+                               << "Tag name is required";
+        QTest::newRow("51 chars") << QString(51, 'x') << ""
+                                  << ""
+                                  << "Tag name must be 50 characters or less";
+        QTest::newRow("short colour") << "ok"
+                                      << "#12"
+                                      << ""
+                                      << "Color must be a valid hex code (e.g., #3498db)";
     }
     void tag_checks() {
         QFETCH(QString, name);

@@ -19,7 +19,8 @@ class TestSubscriberRepository : public QObject {
                                                   {"ann@example.org", QString()},
                                                   {"smithy@example.com", "Al Smith"},
                                                   {"x_y@example.org", "Xavier"}};
-        for (const auto& [email, name] : rows) list.emplace_back(email, name);
+        for (const auto& [email, name] : rows)
+            list.emplace_back(email, name);
         list[0].give_consent();
         list[2].give_consent();
         list[3].set_consent_given(true); // no date: not consented
@@ -32,7 +33,8 @@ class TestSubscriberRepository : public QObject {
 
     static QStringList emails(const std::vector<Subscriber>& list) {
         QStringList out;
-        for (const auto& s : list) out << s.email();
+        for (const auto& s : list)
+            out << s.email();
         return out;
     }
 
@@ -81,7 +83,8 @@ class TestSubscriberRepository : public QObject {
         test::TestDatabase db;
         SubscriberRepository repo(db.session());
         seed(repo);
-        QCOMPARE(emails(repo.search_by_email("%SMITH%")), QStringList({"john.smith@example.org", "smithy@example.com"}));
+        QCOMPARE(emails(repo.search_by_email("%SMITH%")),
+                 QStringList({"john.smith@example.org", "smithy@example.com"}));
         QCOMPARE(emails(repo.search_by_email("x_y%")), QStringList({"x_y@example.org"}));
         QCOMPARE(repo.search_by_email("%' OR 1=1 --").size(), size_t(0));
         QCOMPARE(emails(repo.search_by_name("%smith%")), QStringList({"smithy@example.com"}));
@@ -142,15 +145,18 @@ class TestSubscriberRepository : public QObject {
 
         const std::vector<Tag> made = tags.populate_from_subscribers();
         QStringList names;
-        for (const Tag& t : made) names << t.name() + "=" + QString::number(t.usage_count());
+        for (const Tag& t : made)
+            names << t.name() + "=" + QString::number(t.usage_count());
         QCOMPARE(names, QStringList({"news=2", "newsletter=1"}));
         const QMap<qint64, int> counts = tags.recalculate_all_usage_counts();
         QCOMPARE(counts.value(*donors.id()), 1);
         QStringList sorted;
-        for (const Tag& t : tags.get_all_sorted()) sorted << t.name();
+        for (const Tag& t : tags.get_all_sorted())
+            sorted << t.name();
         QCOMPARE(sorted, QStringList({"Donors", "news", "newsletter"}));
         QStringList by_usage;
-        for (const Tag& t : tags.get_all_sorted(true)) by_usage << t.name();
+        for (const Tag& t : tags.get_all_sorted(true))
+            by_usage << t.name();
         QCOMPARE(by_usage, QStringList({"news", "Donors", "newsletter"}));
         QCOMPARE(tags.search(" NEWS").size(), size_t(2));
         QCOMPARE(tags.search("_").size(), size_t(0));

@@ -32,7 +32,8 @@ QStringList LogCapture::lines() const {
 
 bool LogCapture::contains(const QString& text) const {
     for (const QString& line : lines())
-        if (line.contains(text)) return true;
+        if (line.contains(text))
+            return true;
     return false;
 }
 

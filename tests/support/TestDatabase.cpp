@@ -18,8 +18,12 @@ TestDatabase::~TestDatabase() {
     Engine::dispose();
 }
 
-QString TestDatabase::path() const { return dir_.filePath(QStringLiteral("test.db")); }
+QString TestDatabase::path() const {
+    return dir_.filePath(QStringLiteral("test.db"));
+}
 
-std::unique_ptr<Session> TestDatabase::new_session() { return Database::get_session(); }
+std::unique_ptr<Session> TestDatabase::new_session() {
+    return Database::get_session();
+}
 
 } // namespace brevlon::test

@@ -46,7 +46,7 @@ struct TestPeers {
     QString smtp_session_log;
 
     quint16 api_port = 0;
-    QString api_base_url; // "http://127.0.0.1:<port>/v3"
+    QString api_base_url;            // "http://127.0.0.1:<port>/v3"
     QString api_tls_base_url;        // HTTPS, certificate of the test CA
     QString api_wrong_host_base_url; // HTTPS, test CA, certificate for another host name
     quint16 api_redirect_port = 0;   // where the "redirect" key switch sends requests

@@ -1,7 +1,7 @@
 #include "support/TestSettings.h"
 
-#include "services/sending/EndpointDefaults.h"
 #include "services/SettingsManager.h"
+#include "services/sending/EndpointDefaults.h"
 #include "support/TestPeers.h"
 
 #include <QSettings>

@@ -7,11 +7,10 @@
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/ModalScript.h"
-#include "ui/segmentation/SegmentListView.h"
-#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/NavigationPanel.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/common/UnavailablePage.h"
+#include "ui/segmentation/SegmentListView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
 #include "ui/subscribers/DeleteSubscriberDialog.h"
@@ -19,6 +18,7 @@
 #include "ui/subscribers/ManageTagsDialog.h"
 #include "ui/subscribers/SubscriberForm.h"
 #include "ui/subscribers/SubscriberListView.h"
+#include "ui/subscribers/SubscriberPageView.h"
 #include "ui/subscribers/SubscriberTableModel.h"
 #include "ui/subscribers/TagChip.h"
 #include "ui/subscribers/TagSelectionWidget.h"
@@ -274,8 +274,7 @@ class TestMainWindow : public QObject {
                     clamped = dialog->form()->date_input()->dateTime() <= utc_now();
                     click_save(w);
                     stayed_open = dialog->isVisible();
-                    save_error =
-                        dialog->form()->save_error()->isVisible() ? dialog->form()->save_error()->text() : "";
+                    save_error = dialog->form()->save_error()->isVisible() ? dialog->form()->save_error()->text() : "";
                     kept_name = dialog->form()->name_input()->text();
                     db_->session().execute("DROP TRIGGER refuse_fresh");
                     db_->session().commit();

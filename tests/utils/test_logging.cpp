@@ -69,11 +69,14 @@ class TestLogging : public QObject {
         Logger::add_handler(handler);
         const Logger logger("x");
         const QString msg(60, QLatin1Char('m'));
-        for (int i = 0; i < 40; ++i) logger.info(msg + QString::number(i));
+        for (int i = 0; i < 40; ++i)
+            logger.info(msg + QString::number(i));
         Logger::clear_handlers();
-        for (int i = 1; i <= 5; ++i) QVERIFY2(QFile::exists(path + "." + QString::number(i)), qPrintable(QString::number(i)));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY2(QFile::exists(path + "." + QString::number(i)), qPrintable(QString::number(i)));
         QVERIFY(!QFile::exists(path + ".6"));
-        for (const QString& p : {path, path + ".1", path + ".5"}) QVERIFY(QFileInfo(p).size() < 200);
+        for (const QString& p : {path, path + ".1", path + ".5"})
+            QVERIFY(QFileInfo(p).size() < 200);
         // .1 holds lines newer than .2
         QFile newer(path + ".1"), older(path + ".2");
         QVERIFY(newer.open(QIODevice::ReadOnly) && older.open(QIODevice::ReadOnly));
@@ -93,7 +96,8 @@ class TestLogging : public QObject {
         for (int t = 0; t < 4; ++t) {
             threads << QThread::create([t] {
                 const Logger logger(QStringLiteral("t%1").arg(t));
-                for (int i = 0; i < 300; ++i) logger.info(QString(50, QChar('a' + t)));
+                for (int i = 0; i < 300; ++i)
+                    logger.info(QString(50, QChar('a' + t)));
             });
             threads.back()->start();
         }
@@ -107,17 +111,23 @@ class TestLogging : public QObject {
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1200);
         static const QRegularExpression whole("^.* - t(\\d) - INFO - ([a-d])\\2{49}$");
-        for (const QString& line : lines) QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+        for (const QString& line : lines)
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
     }
 
     void date_text_round_trip_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("iso");
-        QTest::newRow("micro") << "2025-12-23 14:05:09.123456" << "2025-12-23 14:05:09.123000"
+        QTest::newRow("micro") << "2025-12-23 14:05:09.123456"
+                               << "2025-12-23 14:05:09.123000"
                                << "2025-12-23T14:05:09.123000";
-        QTest::newRow("no fraction") << "2025-12-23 14:05:09" << "2025-12-23 14:05:09.000000" << "2025-12-23T14:05:09";
-        QTest::newRow("T separator") << "2025-01-02T03:04:05" << "2025-01-02 03:04:05.000000" << "2025-01-02T03:04:05";
+        QTest::newRow("no fraction") << "2025-12-23 14:05:09"
+                                     << "2025-12-23 14:05:09.000000"
+                                     << "2025-12-23T14:05:09";
+        QTest::newRow("T separator") << "2025-01-02T03:04:05"
+                                     << "2025-01-02 03:04:05.000000"
+                                     << "2025-01-02T03:04:05";
     }
     void date_text_round_trip() {
         QFETCH(QString, text);

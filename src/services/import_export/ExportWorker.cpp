@@ -1,9 +1,9 @@
 #include "services/import_export/ExportWorker.h"
 
 #include "database/Database.h"
-#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberExportQuery.h"
 #include "services/CsvWriter.h"
+#include "services/segmentation/SegmentService.h"
 #include "utils/Logger.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "services/sendgrid/SendGridProvider.h"
 
 #include "services/CredentialStore.h"
-#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
 #include "services/events/EventSyncService.h"
 #include "services/sendgrid/ActivityPoller.h"
+#include "services/sending/RateLimiterStore.h"
 #include "utils/Logger.h"
 
 namespace brevlon {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/sending/EndpointOverrides.h"
 #include "services/sendgrid/SendGridServices.h"
+#include "services/sending/EndpointOverrides.h"
 
 #include <QMap>
 #include <QString>

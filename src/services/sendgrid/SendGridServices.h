@@ -1,8 +1,8 @@
 #pragma once
 
+#include "services/sendgrid/SendGridClient.h"
 #include "services/sendgrid/SendGridSender.h"
 #include "services/sending/RateLimiter.h"
-#include "services/sendgrid/SendGridClient.h"
 
 #include <memory>
 

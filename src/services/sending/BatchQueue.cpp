@@ -80,7 +80,7 @@ void BatchQueue::commit() {
 }
 
 QueueStatus BatchQueue::queue_campaign(qint64 campaign_id, const QList<qint64>& subscriber_ids, bool resend_unknown,
-                                      const std::optional<QDateTime>& occurrence_start) {
+                                       const std::optional<QDateTime>& occurrence_start) {
     DeliveryLogRepository logs(session_);
     // The first log of each subscriber, as the pair look-up would find it.
     QHash<qint64, DeliveryLog> existing;

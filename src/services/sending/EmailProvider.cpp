@@ -1,11 +1,11 @@
 #include "services/sending/EmailProvider.h"
 
 #include "services/CredentialStore.h"
-#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
 #include "services/SmtpSettings.h"
-#include "services/sendgrid/SendGridSender.h"
 #include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/SendGridSender.h"
+#include "services/sending/RateLimiterStore.h"
 #include "services/smtp/SMTPSender.h"
 #include "utils/Logger.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/common/PersistentDialog.h"
 #include "ui/campaigns/EmbeddedImage.h"
+#include "ui/common/PersistentDialog.h"
 
 class QLabel;
 

@@ -1,8 +1,8 @@
 #include "ui/campaigns/ImageEmbedDialog.h"
 
-#include "ui/theme/ThemeManager.h"
 #include "ui/campaigns/ImageEmbedding.h"
 #include "ui/campaigns/ImageSettingsGroup.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "ui/campaigns/ImageManageButton.h"
 
-#include "ui/campaigns/ImageManagerDialog.h"
 #include "ui/campaigns/ImageEmbedding.h"
+#include "ui/campaigns/ImageManagerDialog.h"
 
 #include <QMessageBox>
 

@@ -1,8 +1,8 @@
 #include "ui/campaigns/ImageManagerDialog.h"
 
 #include "ui/campaigns/ImageEditDialog.h"
-#include "ui/theme/ThemeManager.h"
 #include "ui/campaigns/ImageEmbedding.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "ui/campaigns/PersonalizationPanel.h"
 
-#include "ui/common/DisplayText.h"
 #include "ui/campaigns/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -15,8 +15,8 @@ namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.campaigns.campaign_editor"));
 
-RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentService& segments,
-                                   SegmentEngine& engine, QWidget* parent)
+RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentService& segments, SegmentEngine& engine,
+                                   QWidget* parent)
     : QWidget(parent), subscribers_(subscribers), segments_(segments), engine_(engine) {
     auto* layout = new QVBoxLayout(this);
     auto* send_to = new QGroupBox(QStringLiteral("Send To"), this);

@@ -2,12 +2,12 @@
 
 #include "models/TemplateCategory.h"
 #include "services/TokenSyntax.h"
-#include "ui/common/NumberText.h"
 #include "ui/campaigns/PersonalizationPanel.h"
-#include "ui/common/DisplayText.h"
-#include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/campaigns/TemplateCard.h"
 #include "ui/campaigns/TokenSampleValues.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/HtmlPreviewBrowser.h"
+#include "ui/common/NumberText.h"
 
 #include <QFormLayout>
 #include <QFrame>

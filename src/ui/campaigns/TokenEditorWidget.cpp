@@ -11,10 +11,10 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -303,8 +303,9 @@ QString TokenEditorWidget::render_template(const QVariantMap& tmpl, bool include
         // The template's preview text as the hidden pre-header that mail
         // clients show beside the subject.
         const QString preheader =
-            QStringLiteral("<div class=\"preheader\" style=\"display: none; max-height: 0; overflow: hidden; "
-                           "font-size: 1px; line-height: 1px; color: transparent; opacity: 0; mso-hide: all;\">%1</div>")
+            QStringLiteral(
+                "<div class=\"preheader\" style=\"display: none; max-height: 0; overflow: hidden; "
+                "font-size: 1px; line-height: 1px; color: transparent; opacity: 0; mso-hide: all;\">%1</div>")
                 .arg(preview.toHtmlEscaped());
         static const QRegularExpression body(QStringLiteral("<body[^>]*>"), QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = body.match(html);

@@ -39,8 +39,9 @@ QVariant HtmlPreviewBrowser::loadResource(int type, const QUrl& name) {
 }
 
 QString HtmlPreviewBrowser::displayable(const QString& html) {
-    static const QRegularExpression start(QStringLiteral("background(-image)?\\s*:\\s*(repeating-)?(linear|radial)-gradient\\("),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression start(
+        QStringLiteral("background(-image)?\\s*:\\s*(repeating-)?(linear|radial)-gradient\\("),
+        QRegularExpression::CaseInsensitiveOption);
     // The hidden pre-header is for mail clients' inbox lists; this renderer would show it.
     static const QRegularExpression preheader(QStringLiteral("<div class=\"preheader\"[^>]*>.*?</div>"),
                                               QRegularExpression::DotMatchesEverythingOption);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/subscribers/SubscriberFormData.h"
 #include "ui/common/WithContextHelp.h"
 #include "ui/common/WithGeometryPersistence.h"
+#include "ui/subscribers/SubscriberFormData.h"
 
 #include <QDialog>
 

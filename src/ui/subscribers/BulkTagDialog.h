@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/subscribers/BulkTagRequest.h"
 #include "ui/common/WithContextHelp.h"
+#include "ui/subscribers/BulkTagRequest.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "ui/subscribers/CSVExportDialog.h"
 
-#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/import_export/ExportWorker.h"
+#include "services/segmentation/SegmentService.h"
 #include "utils/Logger.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/subscribers/DeleteRequest.h"
 #include "ui/common/WithContextHelp.h"
+#include "ui/subscribers/DeleteRequest.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/subscribers/EditSubscriberData.h"
 #include "ui/common/WithContextHelp.h"
 #include "ui/common/WithGeometryPersistence.h"
+#include "ui/subscribers/EditSubscriberData.h"
 
 #include <QDialog>
 #include <QStringList>

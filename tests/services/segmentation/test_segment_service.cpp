@@ -264,8 +264,7 @@ class TestSegmentService : public QObject {
         rename.name = "Renamed";
         rename.description = "kept?";
         QCOMPARE(message_of([&] {
-                     repo.replace(id, rename,
-                                  {rule_map("name", "equals", "A"), rule_map("phone", "equals", "1")});
+                     repo.replace(id, rename, {rule_map("name", "equals", "A"), rule_map("phone", "equals", "1")});
                  }),
                  QStringLiteral("Invalid segment field: phone"));
         std::unique_ptr<Session> other = db_->new_session();
@@ -275,8 +274,8 @@ class TestSegmentService : public QObject {
         QCOMPARE(kept.rules()[0].field(), QStringLiteral("email_domain"));
         QCOMPARE(kept.subscriber_count(), std::optional<qint64>(2));
 
-        const Segment replaced = *repo.replace(id, rename, {rule_map("name", "equals", "A"),
-                                                            rule_map("tags", "contains", "vip")});
+        const Segment replaced =
+            *repo.replace(id, rename, {rule_map("name", "equals", "A"), rule_map("tags", "contains", "vip")});
         QCOMPARE(replaced.name(), QStringLiteral("Renamed"));
         QCOMPARE(replaced.rules().size(), size_t(2));
         QCOMPARE(replaced.rules()[1].order(), 1);

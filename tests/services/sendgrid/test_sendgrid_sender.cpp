@@ -228,10 +228,12 @@ class TestEmailSender : public QObject {
         QTest::newRow("stall") << "stall" << int(SendStatus::OUTCOME_UNKNOWN) << 0
                                << "^Outcome unknown: the provider took the request but did not answer"
                                << "";
-        QTest::newRow("accepted, answer late") << "stallaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0
-                                               << "^Outcome unknown: " << "";
-        QTest::newRow("accepted, connection dropped") << "dropaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0
-                                                      << "^Outcome unknown: " << "";
+        QTest::newRow("accepted, answer late")
+            << "stallaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0 << "^Outcome unknown: "
+            << "";
+        QTest::newRow("accepted, connection dropped")
+            << "dropaccept" << int(SendStatus::OUTCOME_UNKNOWN) << 0 << "^Outcome unknown: "
+            << "";
         QTest::newRow("bad recipient") << "bad address" << int(SendStatus::INVALID_REQUEST) << 0
                                        << "^Invalid recipient email address: bad address@example\\.org$"
                                        << "";

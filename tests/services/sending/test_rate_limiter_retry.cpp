@@ -1,6 +1,6 @@
-#include "services/sending/RateLimiterStore.h"
 #include "services/SettingsManager.h"
 #include "services/sending/RateLimiter.h"
+#include "services/sending/RateLimiterStore.h"
 #include "services/sending/RetryPolicy.h"
 #include "services/sending/SendPacer.h"
 #include "support/LogCapture.h"

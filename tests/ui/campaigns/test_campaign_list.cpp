@@ -1,7 +1,7 @@
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
-#include "services/segmentation/SegmentService.h"
 #include "services/SettingsManager.h"
+#include "services/segmentation/SegmentService.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "ui/ModalAnswers.h"
@@ -11,13 +11,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QHeaderView>
 #include <QTest>
 #include <QTextDocument>
 
@@ -349,8 +349,7 @@ class TestCampaignList : public QObject {
         select_campaign(view, last);
         QHeaderView* header = view.table()->horizontalHeader();
         for (int pass = 0; pass < 2; ++pass) {
-            header->setSortIndicator(int(CampaignColumn::NAME),
-                                     pass == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            header->setSortIndicator(int(CampaignColumn::NAME), pass == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
             QCOMPARE(view.get_selected_campaign_id(), std::optional<qint64>(last));
             QVERIFY(view.edit_button()->isEnabled());
             QVERIFY(!view.send_button()->isEnabled());

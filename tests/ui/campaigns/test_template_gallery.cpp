@@ -1,12 +1,12 @@
-#include "ui/ModalAnswers.h"
 #include "services/SettingsManager.h"
 #include "support/TestSettings.h"
 #include "templates/BuiltinTemplates.h"
+#include "ui/ModalAnswers.h"
 #include "ui/campaigns/PersonalizationPanel.h"
-#include "ui/campaigns/TemplatePreviewDialog.h"
-#include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/campaigns/TemplateCard.h"
 #include "ui/campaigns/TemplateGalleryWidget.h"
+#include "ui/campaigns/TemplatePreviewDialog.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -15,10 +15,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QTabWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace brevlon;

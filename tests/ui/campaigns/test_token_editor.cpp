@@ -4,8 +4,8 @@
 #include "ui/campaigns/ImageEmbedButton.h"
 #include "ui/campaigns/ImageManageButton.h"
 #include "ui/campaigns/TokenEditorWidget.h"
-#include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/campaigns/TokenSampleValues.h"
+#include "ui/common/HtmlPreviewBrowser.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -148,10 +148,14 @@ class TestTokenEditor : public QObject {
     void typed_values_in_the_html_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("lines") << "Line one\nLine two" << "Line one<br>\nLine two";
-        QTest::newRow("windows lines") << "a\r\nb" << "a<br>\nb";
-        QTest::newRow("markup characters") << "x < y & \"z\"" << "x &lt; y &amp; &quot;z&quot;";
-        QTest::newRow("typed html") << "<p>One</p>\n<p>Two</p>" << "<p>One</p>\n<p>Two</p>";
+        QTest::newRow("lines") << "Line one\nLine two"
+                               << "Line one<br>\nLine two";
+        QTest::newRow("windows lines") << "a\r\nb"
+                                       << "a<br>\nb";
+        QTest::newRow("markup characters") << "x < y & \"z\""
+                                           << "x &lt; y &amp; &quot;z&quot;";
+        QTest::newRow("typed html") << "<p>One</p>\n<p>Two</p>"
+                                    << "<p>One</p>\n<p>Two</p>";
     }
     void typed_values_in_the_html() {
         QFETCH(QString, typed);

@@ -1,14 +1,14 @@
-#include "ui/ModalScript.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
+#include "ui/ModalScript.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/subscribers/BulkTagDialog.h"
 #include "ui/subscribers/ManageTagsDialog.h"
-#include "ui/subscribers/TagEditDialog.h"
-#include "ui/common/FlowLayout.h"
 #include "ui/subscribers/TagChip.h"
+#include "ui/subscribers/TagEditDialog.h"
 #include "ui/subscribers/TagSelectionWidget.h"
 
 #include <QLabel>

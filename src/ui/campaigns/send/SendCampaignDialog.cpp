@@ -150,11 +150,12 @@ void SendCampaignDialog::resolve_recipients() {
 
 void SendCampaignDialog::run_checks() {
     const SettingsManager& settings = get_settings_manager();
-    const ProviderKind provider = provider_kind_from_value(settings.get_email_provider()).value_or(ProviderKind::SENDGRID);
+    const ProviderKind provider =
+        provider_kind_from_value(settings.get_email_provider()).value_or(ProviderKind::SENDGRID);
     // Deliveries in doubt count: Retry Send may offer nothing else.
-    checks_ = PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size() + unknown_ids_.size(),
-                                     sender_ != nullptr,
-                                     {settings.get_organization_name(), settings.get_organization_address()}, provider);
+    checks_ =
+        PreSendCheck::evaluate(campaign_, recipients_.subscriber_ids.size() + unknown_ids_.size(), sender_ != nullptr,
+                               {settings.get_organization_name(), settings.get_organization_address()}, provider);
     confirmation_->show_checks(checks_);
 }
 

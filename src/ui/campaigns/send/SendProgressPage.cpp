@@ -1,7 +1,7 @@
 #include "ui/campaigns/send/SendProgressPage.h"
 
-#include "services/sending/SendProgress.h"
 #include "services/sending/BatchResult.h"
+#include "services/sending/SendProgress.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QHBoxLayout>

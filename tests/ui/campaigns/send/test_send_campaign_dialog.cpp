@@ -2,9 +2,9 @@
 #include "models/Subscriber.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
-#include "services/segmentation/SegmentService.h"
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
+#include "services/segmentation/SegmentService.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/sendgrid/SendGridSender.h"
 #include "services/sending/SendProgress.h"
@@ -214,10 +214,11 @@ class TestSendCampaignDialog : public QObject {
         QFETCH(QString, missing);
         QFETCH(QString, label);
         QFETCH(QString, reason);
-        Campaign c = campaign(missing == QLatin1String("from") ? QString() : QStringLiteral("news@example.org"),
-                              missing == QLatin1String("body")      ? QString()
-                              : missing == QLatin1String("content") ? QStringLiteral("<p>{{headline}} {{first_name}}</p>")
-                                                                    : QStringLiteral("<p>Hi</p>"));
+        Campaign c =
+            campaign(missing == QLatin1String("from") ? QString() : QStringLiteral("news@example.org"),
+                     missing == QLatin1String("body")      ? QString()
+                     : missing == QLatin1String("content") ? QStringLiteral("<p>{{headline}} {{first_name}}</p>")
+                                                           : QStringLiteral("<p>Hi</p>"));
         if (missing == QLatin1String("subject")) {
             // Stored records skip the checks of a new one; an old row may lack a subject.
             session().execute(QStringLiteral("UPDATE campaigns SET subject = '' WHERE id = ?"), {*c.id()});
