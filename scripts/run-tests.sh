@@ -6,14 +6,17 @@
 #   CTEST_ARGS="-R smtp -V"   extra ctest arguments
 #   BUILD_DIR, BUILD_JOBS     as for scripts/build.sh
 #   KEEP_TEST_PEERS=1         keep the peers' folder (spools, logs) afterwards
+#   SKIP_BUILD=1              run what BUILD_DIR already holds (no install, no build)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 python=/usr/bin/python3 # aiosmtpd is packaged for the system Python only
 
-bash scripts/install-deps.sh
-bash scripts/build.sh
+if [ -z "${SKIP_BUILD:-}" ]; then
+    bash scripts/install-deps.sh
+    bash scripts/build.sh
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevlon-tests.XXXXXX")
 # When run as root, Dovecot's unprivileged processes must reach the peers' folder.
