@@ -2,8 +2,7 @@
 
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
-
-#include <QRegularExpression>
+#include "utils/EmailAddressRule.h"
 
 namespace brevlon {
 
@@ -21,8 +20,7 @@ void Subscriber::set_email(const QString& value) {
     const QString normalised = value.trimmed().toLower();
     if (normalised.size() > 255)
         throw ValidationError(QStringLiteral("Email address must be 255 characters or less"));
-    static const QRegularExpression pattern(QString::fromLatin1(EMAIL_PATTERN));
-    if (!pattern.match(normalised).hasMatch())
+    if (!EmailAddressRule::matches(normalised))
         throw ValidationError(QStringLiteral("Invalid email format: %1").arg(normalised));
     email_ = normalised;
 }

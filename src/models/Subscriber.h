@@ -7,8 +7,6 @@ namespace brevlon {
 // One contact of the mailing list with its consent record.
 class Subscriber : public Record {
   public:
-    static constexpr const char* EMAIL_PATTERN = "^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\\.[a-zA-Z0-9-.]+$";
-
     Subscriber() = default;
     // Runs the checks of each field. Throws ValidationError.
     explicit Subscriber(const QString& email, const QString& name = QString(), bool consent_given = false,

@@ -17,6 +17,7 @@ struct SubscriberData {
     std::optional<QDateTime> consent_date;
     QDateTime created_at;
     QDateTime updated_at;
+    QString tags; // as stored: comma-separated, empty when none
 };
 
 } // namespace brevlon

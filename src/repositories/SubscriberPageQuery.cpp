@@ -7,7 +7,7 @@ namespace brevlon {
 
 namespace {
 
-const QString COLUMNS = QStringLiteral("id, email, name, consent_given, consent_date, created_at, updated_at");
+const QString COLUMNS = QStringLiteral("id, email, name, consent_given, consent_date, created_at, updated_at, tags");
 const QString ADDRESS_MATCH = QStringLiteral("email LIKE ?1");
 const QString NAME_ONLY_MATCH = QStringLiteral("name LIKE ?1 AND NOT (email LIKE ?1)");
 
@@ -20,6 +20,7 @@ SubscriberData row_data(const Statement& row) {
     data.consent_date = time_at(row, 4);
     data.created_at = time_at(row, 5).value_or(QDateTime());
     data.updated_at = time_at(row, 6).value_or(QDateTime());
+    data.tags = row.is_null(7) ? QString() : row.text(7);
     return data;
 }
 

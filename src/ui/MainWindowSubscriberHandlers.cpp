@@ -45,6 +45,7 @@ void MainWindow::add_subscriber() {
         }
     });
     connect(&dialog, &AddSubscriberDialog::subscriber_added, this, [this, &dialog](const SubscriberFormData& form) {
+        QString saved_email;
         try {
             TransactionGuard guard(*session_, QStringLiteral("add subscriber"));
             Subscriber subscriber(form.email, form.name, form.consent_given, form.consent_date);
@@ -52,6 +53,7 @@ void MainWindow::add_subscriber() {
             subscribers_->create(subscriber);
             TagRepository(*session_).adjust_usage_counts(subscriber.get_tags(), {});
             guard.commit();
+            saved_email = subscriber.email();
         } catch (const std::exception& e) {
             logger.error(QStringLiteral("Failed to add subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error adding subscriber: %1").arg(what(e)), 5000);
@@ -59,7 +61,7 @@ void MainWindow::add_subscriber() {
             return;
         }
         reload_subscribers();
-        show_status(QStringLiteral("Subscriber added successfully"), 3000);
+        show_status(QStringLiteral("Subscriber '%1' added successfully").arg(saved_email), 5000);
         dialog.set_save_result(true);
     });
     dialog.exec();
@@ -89,6 +91,7 @@ void MainWindow::edit_subscriber(qint64 id) {
                                current->tags().isNull() ? QString(QLatin1String("")) : current->tags(),
                                current->updated_at());
     connect(&dialog, &EditSubscriberDialog::subscriber_updated, this, [this, &dialog](const EditSubscriberData& form) {
+        QString saved_email;
         try {
             TransactionGuard guard(*session_, QStringLiteral("update subscriber"));
             std::optional<Subscriber> subscriber = subscribers_->get_by_id(form.id);
@@ -109,6 +112,7 @@ void MainWindow::edit_subscriber(qint64 id) {
             TagRepository(*session_).adjust_usage_counts(missing_from(new_tags, old_tags),
                                                          missing_from(old_tags, new_tags));
             guard.commit();
+            saved_email = subscriber->email();
         } catch (const std::exception& e) {
             logger.error(QStringLiteral("Failed to update subscriber: %1").arg(what(e)));
             show_status(QStringLiteral("Error updating subscriber: %1").arg(what(e)), 5000);
@@ -116,7 +120,7 @@ void MainWindow::edit_subscriber(qint64 id) {
             return;
         }
         reload_subscribers();
-        show_status(QStringLiteral("Subscriber updated successfully"), 3000);
+        show_status(QStringLiteral("Subscriber '%1' updated successfully").arg(saved_email), 5000);
         dialog.set_save_result(true);
     });
     dialog.exec();

@@ -2,6 +2,7 @@
 #include "models/Tag.h"
 #include "models/ValidationError.h"
 #include "utils/DateTimeText.h"
+#include "utils/EmailAddressRule.h"
 
 #include <QTest>
 
@@ -35,6 +36,13 @@ class TestSubscriberTag : public QObject {
         QTest::newRow("shown normalised") << " BAD@@X.org"
                                           << ""
                                           << "Invalid email format: bad@@x.org";
+        // The senders' rule: what is stored can be mailed, and the other way round.
+        QTest::newRow("digit in the last label") << "a@b.c0"
+                                                 << ""
+                                                 << "Invalid email format: a@b.c0";
+        QTest::newRow("percent in the local part") << "a%b@x.org"
+                                                   << "a%b@x.org"
+                                                   << "";
         QTest::newRow("header break") << "a@b.org\r\nBcc: x@y.org"
                                       << ""
                                       << "Invalid email format: a@b.org\r\nbcc: x@y.org";
@@ -52,6 +60,8 @@ class TestSubscriberTag : public QObject {
             QCOMPARE(e.message(), error);
             QCOMPARE(s.email(), QStringLiteral("keep@example.org"));
         }
+        if (error.isEmpty() || error.startsWith(QStringLiteral("Invalid email format")))
+            QCOMPARE(EmailAddressRule::matches(given.trimmed().toLower()), error.isEmpty());
     }
 
     void consent() {

@@ -221,25 +221,22 @@ class TestMainWindow : public QObject {
         db_->session().commit();
         open_window();
         test::ModalScript script;
-        script
-            .then([](QWidget* w) {
-                auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
-                QVERIFY(dialog);
-                fill(dialog->form(), "  NEW.Person@Example.ORG ", " New Person ");
-                dialog->form()->tag_widget()->chips().front()->set_checked(true);
-                click_save(w);
-            })
-            .box();
+        script.then([](QWidget* w) {
+            auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+            QVERIFY(dialog);
+            fill(dialog->form(), "  NEW.Person@Example.ORG ", " New Person ");
+            dialog->form()->tag_widget()->chips().front()->set_checked(true);
+            click_save(w);
+        });
         window_->actions().add_subscriber->trigger();
-        QCOMPARE(script.titles, QStringList{"Success"});
-        QCOMPARE(script.texts, QStringList{"Subscriber 'new.person@example.org' added successfully!"});
+        QVERIFY(script.titles.isEmpty()); // confirmed in the status bar, not by another box
         const std::optional<Subscriber> saved = stored("new.person@example.org");
         QVERIFY(saved);
         QCOMPARE(saved->name(), QStringLiteral("New Person"));
         QCOMPARE(saved->tags(), QStringLiteral("donor"));
         QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 1); // counts follow saves
         QVERIFY(saved->has_consent());
-        QCOMPARE(status_text(), QStringLiteral("Subscriber added successfully"));
+        QCOMPARE(status_text(), QStringLiteral("Subscriber 'new.person@example.org' added successfully"));
         QCOMPARE(window_->count_label()->text(), QStringLiteral("Subscribers: 1 total, 1 active"));
         QCOMPARE(window_->subscriber_view()->model()->rowCount(), 1);
         QVERIFY(script.unexpected.isEmpty());
@@ -261,28 +258,26 @@ class TestMainWindow : public QObject {
         {
             // Scoped: a script still alive would also answer the next dialog.
             test::ModalScript script;
-            script
-                .then([&](QWidget* w) {
-                    auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
-                    fill(dialog->form(), "TAKEN@example.org", "Someone");
-                    click_save(w);
-                    duplicate_error =
-                        dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
-                    fill(dialog->form(), "fresh@example.org", "Fresh");
-                    // The opt-in date cannot be moved into the future.
-                    dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
-                    clamped = dialog->form()->date_input()->dateTime() <= utc_now();
-                    click_save(w);
-                    stayed_open = dialog->isVisible();
-                    save_error = dialog->form()->save_error()->isVisible() ? dialog->form()->save_error()->text() : "";
-                    kept_name = dialog->form()->name_input()->text();
-                    db_->session().execute("DROP TRIGGER refuse_fresh");
-                    db_->session().commit();
-                    click_save(w); // the same input, stored this time
-                })
-                .box();
+            script.then([&](QWidget* w) {
+                auto* dialog = qobject_cast<AddSubscriberDialog*>(w);
+                fill(dialog->form(), "TAKEN@example.org", "Someone");
+                click_save(w);
+                duplicate_error =
+                    dialog->form()->email_error()->isVisible() ? dialog->form()->email_error()->text() : "";
+                fill(dialog->form(), "fresh@example.org", "Fresh");
+                // The opt-in date cannot be moved into the future.
+                dialog->form()->date_input()->setDateTime(utc_now().addDays(2));
+                clamped = dialog->form()->date_input()->dateTime() <= utc_now();
+                click_save(w);
+                stayed_open = dialog->isVisible();
+                save_error = dialog->form()->save_error()->isVisible() ? dialog->form()->save_error()->text() : "";
+                kept_name = dialog->form()->name_input()->text();
+                db_->session().execute("DROP TRIGGER refuse_fresh");
+                db_->session().commit();
+                click_save(w); // the same input, stored this time
+            });
             window_->add_subscriber();
-            QCOMPARE(script.titles, QStringList{"Success"});
+            QVERIFY(script.titles.isEmpty());
             QVERIFY(script.unexpected.isEmpty());
         }
         QCOMPARE(duplicate_error, QStringLiteral("Email already exists"));
@@ -304,21 +299,20 @@ class TestMainWindow : public QObject {
         {
             // Scoped: a script still alive would also answer the next dialog.
             test::ModalScript script;
-            script
-                .then([](QWidget* w) {
-                    auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
-                    QVERIFY(dialog);
-                    SubscriberForm* form = dialog->form();
-                    QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
-                    // A tag outside the master list is shown too, and can be removed.
-                    QCOMPARE(form->tag_widget()->get_selected_tags(), (QStringList{"donor", "imported-2019"}));
-                    form->name_input()->setText("New Name");
-                    click_save(w); // same address: passes the duplicate check
-                })
-                .box();
+            script.then([](QWidget* w) {
+                auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+                QVERIFY(dialog);
+                SubscriberForm* form = dialog->form();
+                QCOMPARE(form->email_input()->text(), QStringLiteral("edit.me@example.org"));
+                // A tag outside the master list is shown too, and can be removed.
+                QCOMPARE(form->tag_widget()->get_selected_tags(), (QStringList{"donor", "imported-2019"}));
+                form->name_input()->setText("New Name");
+                click_save(w); // same address: passes the duplicate check
+            });
             window_->subscriber_view()->select_row(0);
             window_->subscriber_view()->edit_button()->click();
-            QCOMPARE(script.texts, QStringList{"Subscriber 'edit.me@example.org' updated successfully!"});
+            QVERIFY(script.texts.isEmpty());
+            QCOMPARE(status_text(), QStringLiteral("Subscriber 'edit.me@example.org' updated successfully"));
             const std::optional<Subscriber> saved = stored("edit.me@example.org");
             QCOMPARE(*saved->id(), id);
             QCOMPARE(saved->name(), QStringLiteral("New Name"));
@@ -327,18 +321,19 @@ class TestMainWindow : public QObject {
         }
         // Unticking the unlisted tag removes it from the subscriber.
         test::ModalScript again;
-        again
-            .then([](QWidget* w) {
-                auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
-                for (TagChip* chip : dialog->form()->tag_widget()->chips())
-                    chip->set_checked(chip->tag_name() == QLatin1String("Donor") ||
-                                      chip->tag_name() == QLatin1String("donor"));
-                click_save(w);
-            })
-            .box();
+        again.then([](QWidget* w) {
+            auto* dialog = qobject_cast<EditSubscriberDialog*>(w);
+            for (TagChip* chip : dialog->form()->tag_widget()->chips())
+                chip->set_checked(chip->tag_name() == QLatin1String("Donor") ||
+                                  chip->tag_name() == QLatin1String("donor"));
+            click_save(w);
+        });
         window_->edit_subscriber(id);
         QCOMPARE(stored("edit.me@example.org")->get_tags(), QStringList{"donor"});
-        QCOMPARE(status_text(), QStringLiteral("Subscriber updated successfully"));
+        // The list's Tags column shows what was saved.
+        const SubscriberTableModel* model = window_->subscriber_view()->model();
+        QCOMPARE(model->data(model->index(0, int(SubscriberColumn::TAGS))).toString(), QStringLiteral("donor"));
+        QCOMPARE(status_text(), QStringLiteral("Subscriber 'edit.me@example.org' updated successfully"));
     }
 
     void edit_subscriber_refusals_data() {
@@ -422,12 +417,10 @@ class TestMainWindow : public QObject {
         const qint64 id = add("c@example.org", "C", true);
         open_window();
         test::ModalScript script;
-        script
-            .then([](QWidget* w) {
-                qobject_cast<EditSubscriberDialog*>(w)->form()->consent_box()->setChecked(false);
-                click_save(w);
-            })
-            .box();
+        script.then([](QWidget* w) {
+            qobject_cast<EditSubscriberDialog*>(w)->form()->consent_box()->setChecked(false);
+            click_save(w);
+        });
         window_->edit_subscriber(id);
         const std::optional<Subscriber> saved = stored("c@example.org");
         QVERIFY(!saved->consent_given());

@@ -41,14 +41,16 @@ void revoke(Session& session, Subscriber& subscriber, const UnsubscribeItem* req
 
 } // namespace
 
+// Markers from the common text fonts: emoji marks show as empty boxes where
+// no colour-emoji font is installed.
 QString UnsubscribeProcessResult::Line::text() const {
     switch (kind) {
     case Kind::REVOKED:
-        return QStringLiteral("✅ %1 - Consent revoked").arg(address);
+        return QStringLiteral("✔ %1 - Consent revoked").arg(address);
     case Kind::ALREADY_UNSUBSCRIBED:
         return QStringLiteral("⚪ %1 - Already unsubscribed").arg(address);
     case Kind::NOT_FOUND:
-        return QStringLiteral("❌ %1 - Not found in database").arg(address);
+        return QStringLiteral("✖ %1 - Not found in database").arg(address);
     case Kind::RENEWED_AFTER_REQUEST:
         return QStringLiteral("⚪ %1 - Consent given again after this request; left subscribed").arg(address);
     case Kind::OWN_ADDRESS:

@@ -12,8 +12,8 @@ bool joins_with_or(const Segment& segment) {
 }
 
 // The subscriber columns in load order; those no rule reads are selected as NULL.
-QString subscriber_select(const std::vector<PreparedRule>& rules, bool full_records) {
-    bool email = full_records, name = full_records, tags = full_records, consent_given = full_records,
+QString subscriber_select(const std::vector<PreparedRule>& rules, bool full_records, bool with_consent) {
+    bool email = full_records, name = full_records, tags = full_records, consent_given = full_records || with_consent,
          consent_date = full_records, created = full_records, updated = full_records;
     for (const PreparedRule& rule : rules) {
         if (!rule.field_enum)
@@ -81,7 +81,8 @@ SegmentEvaluationResult SegmentEngine::evaluate_subscriber(const Segment& segmen
     return result;
 }
 
-void SegmentEngine::scan(const Segment& segment, bool full_records, const std::function<bool(Subscriber&)>& visit) {
+void SegmentEngine::scan(const Segment& segment, bool full_records, const std::function<bool(Subscriber&)>& visit,
+                         bool with_consent) {
     std::vector<PreparedRule> rules;
     EngagementNeeds needs;
     for (const SegmentRule& rule : segment.rules()) {
@@ -96,7 +97,7 @@ void SegmentEngine::scan(const Segment& segment, bool full_records, const std::f
     const QDateTime now = utc_now();
     const bool any = joins_with_or(segment);
 
-    for (Statement row = session_.query(subscriber_select(rules, full_records)); row.next();) {
+    for (Statement row = session_.query(subscriber_select(rules, full_records, with_consent)); row.next();) {
         Subscriber subscriber;
         subscriber.load_common(row);
         subscriber.load_columns(row, 3);
@@ -142,6 +143,18 @@ qint64 SegmentEngine::count_matching_subscribers(const Segment& segment) {
         ++count;
         return true;
     });
+    return count;
+}
+
+qint64 SegmentEngine::count_consenting_members(const Segment& segment) {
+    qint64 count = 0;
+    scan(
+        segment, false,
+        [&](Subscriber& subscriber) {
+            count += subscriber.has_consent() ? 1 : 0;
+            return true;
+        },
+        true);
     return count;
 }
 

@@ -27,6 +27,8 @@ class SegmentEngine {
     std::vector<Subscriber> get_matching_subscribers(const Segment& segment, std::optional<qint64> limit = std::nullopt,
                                                      qint64 offset = 0);
     qint64 count_matching_subscribers(const Segment& segment);
+    // The members a campaign to the segment would mail: those with consent.
+    qint64 count_consenting_members(const Segment& segment);
     // The database form, for rules on stored columns only.
     SubscriberQuery build_simple_query(const Segment& segment) const;
 
@@ -35,7 +37,9 @@ class SegmentEngine {
   private:
     // Calls visit with each matching subscriber in id order until it returns
     // false. Without full_records only the columns the rules test are read.
-    void scan(const Segment& segment, bool full_records, const std::function<bool(Subscriber&)>& visit);
+    // with_consent reads the consent column even when no rule tests it.
+    void scan(const Segment& segment, bool full_records, const std::function<bool(Subscriber&)>& visit,
+              bool with_consent = false);
 
     Session& session_;
     RuleEvaluator evaluator_;

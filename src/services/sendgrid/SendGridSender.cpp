@@ -1,11 +1,12 @@
 #include "services/sendgrid/SendGridSender.h"
 
-#include "services/EmailAddressRule.h"
 #include "services/HeaderText.h"
 #include "services/TokenSyntax.h"
 #include "services/sendgrid/HttpRequestError.h"
 #include "services/sendgrid/SendGridClient.h"
 #include "services/sending/PlainTextFromHtml.h"
+#include "services/sending/SendTimeTokens.h"
+#include "utils/EmailAddressRule.h"
 #include "utils/Logger.h"
 
 #include <QJsonDocument>
@@ -57,10 +58,14 @@ nlohmann::ordered_json SendGridSender::build_payload(const EmailMessage& message
 
     json personalization = json::object();
     personalization["to"] = json::array({to});
+    const QMap<QString, QString> text_values = SendTimeTokens::for_text(message.personalizations(), false);
     if (!message.personalizations().isEmpty()) {
         json substitutions = json::object();
         for (auto it = message.personalizations().cbegin(); it != message.personalizations().cend(); ++it) {
-            const QString value = subject_tokens.contains(it.key()) ? HeaderText::single_line(it.value()) : it.value();
+            // The provider fills these into the subject and the text part
+            // only: the HTML part is filled here, with escaped values.
+            const QString value = subject_tokens.contains(it.key()) ? HeaderText::single_line(text_values[it.key()])
+                                                                    : text_values[it.key()];
             substitutions[utf8(QStringLiteral("{{") + it.key() + QStringLiteral("}}"))] = utf8(value);
         }
         personalization["substitutions"] = substitutions;
@@ -78,7 +83,11 @@ nlohmann::ordered_json SendGridSender::build_payload(const EmailMessage& message
                                                             : message.plain_content();
     if (!plain.isEmpty())
         content.push_back({{"type", "text/plain"}, {"value", utf8(plain)}});
-    content.push_back({{"type", "text/html"}, {"value", utf8(message.html_content())}});
+    const QString html =
+        message.personalizations().isEmpty()
+            ? message.html_content()
+            : TokenSyntax::replace(message.html_content(), SendTimeTokens::for_html(message.personalizations()));
+    content.push_back({{"type", "text/html"}, {"value", utf8(html)}});
     body["content"] = content;
 
     if (!message.reply_to().isEmpty()) {

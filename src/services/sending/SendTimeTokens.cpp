@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace brevlon {
@@ -17,6 +18,26 @@ const QRegularExpression& whitespace() {
 QString single_line(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
     return text.contains(u'\r') || text.contains(u'\n') ? QString(text).replace(breaks, QStringLiteral(" ")) : text;
+}
+
+// Control characters (a NUL byte, say) have no place in mail text.
+QString without_controls(const QString& text) {
+    const auto is_control = [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\n' && c != u'\t') || c.unicode() == 0x7f;
+    };
+    if (std::none_of(text.begin(), text.end(), is_control))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!is_control(c))
+            out.append(c);
+    return out;
+}
+
+bool is_link_token(const QString& name) {
+    return name == QLatin1String("unsubscribe_url") || name == QLatin1String("preferences_url") ||
+           name == QLatin1String("unsubscribe_links");
 }
 
 } // namespace
@@ -54,12 +75,39 @@ QMap<QString, QString> SendTimeTokens::build(const QString& subscriber_name, con
     };
     // Unset, they read as nothing: a literal "{{organization_address}}" in
     // the footer of sent mail helps no one.
-    static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r|\\n"));
+    static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r"));
     tokens.insert(QStringLiteral("organization_name"), single_line(organization_name));
     tokens.insert(QStringLiteral("organization_address"),
-                  QString(organization_address).replace(line_break, QStringLiteral("<br>")));
+                  QString(organization_address).replace(line_break, QStringLiteral("\n")));
     link.apply_to(tokens);
     return tokens;
+}
+
+QMap<QString, QString> SendTimeTokens::for_html(const QMap<QString, QString>& tokens) {
+    QMap<QString, QString> out;
+    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
+        if (is_link_token(it.key())) {
+            out.insert(it.key(), it.value());
+            continue;
+        }
+        QString value = without_controls(it.value()).toHtmlEscaped();
+        value.replace(u'\'', QStringLiteral("&#x27;"));
+        // Braces as references: a value never reads as a token to whoever
+        // fills tokens after us (the provider).
+        value.replace(u'{', QStringLiteral("&#123;")).replace(u'}', QStringLiteral("&#125;"));
+        value.replace(u'\n', QStringLiteral("<br>"));
+        out.insert(it.key(), value);
+    }
+    return out;
+}
+
+QMap<QString, QString> SendTimeTokens::for_text(const QMap<QString, QString>& tokens, bool one_line) {
+    QMap<QString, QString> out;
+    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
+        const QString value = without_controls(it.value());
+        out.insert(it.key(), one_line ? single_line(QString(value).replace(u'\t', u' ')) : value);
+    }
+    return out;
 }
 
 } // namespace brevlon

@@ -9,9 +9,9 @@
 
 namespace brevlon {
 
-// The token map filled in per recipient at send time. Values are inserted
-// into the mail as they are (no HTML escaping), and none holds a line break,
-// so they are safe in a subject line too.
+// The token map filled in per recipient at send time. build() gives plain
+// text (only the organisation address may hold line breaks); for_html() and
+// for_text() give what each part of a message may carry.
 class SendTimeTokens {
   public:
     // The names the system fills in by itself; the editor offers no input for them.
@@ -33,6 +33,13 @@ class SendTimeTokens {
                                         const QString& organization_name, const QString& organization_address,
                                         const UnsubscribeLink& link,
                                         const QDateTime& local_now = QDateTime::currentDateTime());
+
+    // Values for the HTML part: subscriber and organisation values escaped as
+    // text (safe inside a quoted attribute too), line breaks as <br>; the
+    // unsubscribe link values are the system's own and go in as they are.
+    static QMap<QString, QString> for_html(const QMap<QString, QString>& tokens);
+    // Values for the text part, or for a subject line when `single_line`.
+    static QMap<QString, QString> for_text(const QMap<QString, QString>& tokens, bool single_line);
 
     // First whitespace-separated word, or empty text.
     static QString first_name_of(const QString& name);

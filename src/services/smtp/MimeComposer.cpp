@@ -1,7 +1,7 @@
 #include "services/smtp/MimeComposer.h"
 
-#include "services/EmailAddressRule.h"
 #include "services/HeaderText.h"
+#include "utils/EmailAddressRule.h"
 #include "utils/Logger.h"
 
 #include <QUuid>

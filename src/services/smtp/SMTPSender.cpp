@@ -1,11 +1,12 @@
 #include "services/smtp/SMTPSender.h"
 
-#include "services/EmailAddressRule.h"
 #include "services/TokenSyntax.h"
 #include "services/sending/PlainTextFromHtml.h"
+#include "services/sending/SendTimeTokens.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/MimeComposer.h"
 #include "services/smtp/SmtpTransfer.h"
+#include "utils/EmailAddressRule.h"
 #include "utils/Logger.h"
 
 #include <QDateTime>
@@ -53,13 +54,18 @@ QString SMTPSender::replace_tokens(const QString& text, const QMap<QString, QStr
 
 std::string SMTPSender::compose(const EmailMessage& message, const QString& message_id) {
     MimeContent content;
-    content.subject = replace_tokens(message.subject(), message.personalizations());
-    content.html = replace_tokens(message.html_content(), message.personalizations());
-    content.plain = replace_tokens(message.plain_content(), message.personalizations());
+    // Each part gets the values its context can carry: escaped in the HTML,
+    // plain text elsewhere, one line in the subject.
+    const QMap<QString, QString>& values = message.personalizations();
+    content.subject = replace_tokens(message.subject(), SendTimeTokens::for_text(values, true));
+    content.html = replace_tokens(message.html_content(), SendTimeTokens::for_html(values));
+    const QMap<QString, QString> text_values = SendTimeTokens::for_text(values, false);
     // Mail with HTML alone reads as spam to many filters and as nothing to
     // text-only readers.
-    if (content.plain.isEmpty())
-        content.plain = PlainTextFromHtml::convert(content.html);
+    content.plain =
+        replace_tokens(message.plain_content().isEmpty() ? PlainTextFromHtml::convert(message.html_content())
+                                                         : message.plain_content(),
+                       text_values);
     content.message_id = message_id;
     content.date = QDateTime::currentDateTimeUtc();
     return MimeComposer::compose(message, content);

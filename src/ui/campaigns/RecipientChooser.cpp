@@ -114,7 +114,8 @@ void RecipientChooser::update_summary() {
     }
     qint64 count = 0;
     try {
-        count = engine_.count_matching_subscribers(*segment);
+        // As the send counts them: members without consent are not mailed.
+        count = engine_.count_consenting_members(*segment);
     } catch (const std::exception& e) {
         logger.warning(
             QStringLiteral("Could not count segment '%1': %2").arg(segment->name(), QString::fromUtf8(e.what())));

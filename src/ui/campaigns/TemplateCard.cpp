@@ -1,6 +1,7 @@
 #include "ui/campaigns/TemplateCard.h"
 
 #include "ui/common/DisplayText.h"
+#include "ui/common/StatusIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,10 @@ TemplateCard::TemplateCard(const QVariantMap& tmpl, QWidget* parent) : QFrame(pa
     badge->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; font-size: 10px; "
                                         "padding: 2px 6px; border-radius: 3px;")
                              .arg(category_color(category)));
-    preview_button_ = new QPushButton(QStringLiteral("👁"), this);
+    preview_button_ = new QPushButton(this);
+    preview_button_->setIcon(StatusIcon::icon(StatusIcon::Kind::PREVIEW));
+    preview_button_->setIconSize(QSize(18, 18));
+    preview_button_->setAccessibleName(QStringLiteral("Preview template"));
     preview_button_->setToolTip(QStringLiteral("Preview template"));
     preview_button_->setFlat(true);
     preview_button_->setCursor(Qt::PointingHandCursor);

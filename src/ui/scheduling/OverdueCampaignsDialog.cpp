@@ -1,5 +1,6 @@
 #include "ui/scheduling/OverdueCampaignsDialog.h"
 
+#include "ui/common/StatusIcon.h"
 #include "ui/scheduling/OverdueCampaignRow.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -46,8 +47,7 @@ OverdueCampaignsDialog::OverdueCampaignsDialog(const std::vector<OverdueEntry>& 
     warning->setStyleSheet(QStringLiteral("#overdueWarning { background: #fff3cd; border: 1px solid #ffc107; "
                                           "border-radius: 6px; padding: 12px; }"));
     auto* warning_layout = new QHBoxLayout(warning);
-    auto* icon = new QLabel(QStringLiteral("⚠️"), warning);
-    icon->setStyleSheet(QStringLiteral("font-size: %1px;").arg(scaled(24)));
+    auto* icon = StatusIcon::label(StatusIcon::Kind::WARNING, scaled(24), warning);
     warning_layout->addWidget(icon);
     auto* warning_text = new QLabel(QStringLiteral("<b>Important:</b> Circumstances may have changed since these "
                                                    "campaigns were scheduled. Review each campaign before deciding "

@@ -2,6 +2,7 @@
 
 #include "services/segmentation/SegmentCounter.h"
 #include "services/segmentation/SegmentService.h"
+#include "ui/common/StatusIcon.h"
 #include "utils/Logger.h"
 
 #include <QFrame>
@@ -109,8 +110,9 @@ QFrame* SegmentListView::build_empty_state() {
                                         "#dee2e6; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(40, 40, 40, 40);
-    auto* icon = new QLabel(QStringLiteral("📊"), frame);
-    icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    auto* icon = StatusIcon::label(StatusIcon::Kind::CHART, 48, frame);
+    icon->setMinimumWidth(48);
+    icon->setMaximumWidth(QWIDGETSIZE_MAX);
     auto* title = new QLabel(QStringLiteral("No Segments Yet"), frame);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #495057;"));
     auto* text = new QLabel(QStringLiteral("Create segments to group your subscribers.\nFor example: 'Gmail Users', "

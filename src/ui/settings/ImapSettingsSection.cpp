@@ -107,6 +107,7 @@ QGroupBox* ImapSettingsSection::build_server_group() {
     credentials->addRow(QStringLiteral("IMAP Username:"), username_edit_);
     password_edit_ = settings_fields::line_edit("imap_password_edit", QString(), credentials_block_);
     password_edit_->setEchoMode(QLineEdit::Password);
+    password_edit_->setAccessibleName(QStringLiteral("IMAP password"));
     credentials->addRow(QStringLiteral("IMAP Password:"), password_edit_);
     layout->addWidget(credentials_block_);
 

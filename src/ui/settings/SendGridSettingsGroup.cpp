@@ -29,6 +29,9 @@ SendGridSettingsGroup::SendGridSettingsGroup(CredentialStore& credentials, const
         settings_fields::line_edit("api_key_edit", QLatin1String(API_KEY_PREFIX) + QString(22, QLatin1Char('x')), this);
     api_key_edit_->setEchoMode(QLineEdit::Password);
     show_button_ = settings_fields::show_button(api_key_edit_, "api_key_show_button", this);
+    // In a row of their own, the row label does not name them for screen readers.
+    api_key_edit_->setAccessibleName(QStringLiteral("API key"));
+    show_button_->setAccessibleName(QStringLiteral("Show API key"));
     key_row->addWidget(api_key_edit_, 1);
     key_row->addWidget(show_button_);
     form->addRow(QStringLiteral("API Key:"), key_row);

@@ -2,6 +2,7 @@
 
 #include "services/CredentialStore.h"
 #include "ui/theme/ThemeManager.h"
+#include "utils/EmailAddressRule.h"
 #include "utils/Logger.h"
 
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -79,8 +79,7 @@ QLabel* status_label(const char* object_name, QWidget* parent) {
 }
 
 bool is_address(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\z"));
-    return pattern.match(text).hasMatch();
+    return EmailAddressRule::matches(text);
 }
 
 QVBoxLayout* page_layout(QWidget* page) {

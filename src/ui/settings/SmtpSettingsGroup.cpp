@@ -38,6 +38,9 @@ SmtpSettingsGroup::SmtpSettingsGroup(CredentialStore& credentials, SettingsManag
     password_edit_ = settings_fields::line_edit("smtp_password_edit", QString(), this);
     password_edit_->setEchoMode(QLineEdit::Password);
     password_show_button_ = settings_fields::show_button(password_edit_, "smtp_password_show_button", this);
+    // In a row of their own, the row label does not name them for screen readers.
+    password_edit_->setAccessibleName(QStringLiteral("SMTP password"));
+    password_show_button_->setAccessibleName(QStringLiteral("Show SMTP password"));
     password_row->addWidget(password_edit_, 1);
     password_row->addWidget(password_show_button_);
     form->addRow(QStringLiteral("Password:"), password_row);

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,9 +60,7 @@ void AddSubscriberDialog::on_save() {
     save_result_.reset();
     emit subscriber_added(data);
     if (save_result_.value_or(false)) {
-        QMessageBox::information(this, QStringLiteral("Success"),
-                                 QStringLiteral("Subscriber '%1' added successfully!").arg(data.email));
-        accept();
+        accept(); // the window confirms in its status bar
     } else {
         // Stays open with what was typed, saying why.
         form_->show_save_error(save_error_text_.isEmpty() ? QStringLiteral("The subscriber could not be saved.")

@@ -103,9 +103,7 @@ void EditSubscriberDialog::on_save() {
     save_result_.reset();
     emit subscriber_updated(data);
     if (save_result_.value_or(false)) {
-        QMessageBox::information(this, QStringLiteral("Success"),
-                                 QStringLiteral("Subscriber '%1' updated successfully!").arg(data.email));
-        accept();
+        accept(); // the window confirms in its status bar
     } else {
         // Stays open with what was typed, saying why.
         form_->show_save_error(save_error_text_.isEmpty() ? QStringLiteral("The subscriber could not be saved.")

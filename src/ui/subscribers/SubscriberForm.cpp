@@ -1,15 +1,16 @@
 #include "ui/subscribers/SubscriberForm.h"
 
 #include "models/Subscriber.h"
+#include "ui/common/SingleTabStop.h"
 #include "ui/subscribers/TagSelectionWidget.h"
 #include "utils/DateTimeText.h"
+#include "utils/EmailAddressRule.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ SubscriberForm::SubscriberForm(Session& session, int form_spacing, QWidget* pare
     // A consent cannot be given in the future: the field never goes past now.
     date_input_->setMaximumDateTime(utc_now());
     date_input_->setDateTime(utc_now());
+    SingleTabStop::install(date_input_);
+    // The inputs sit inside containers, so their row labels do not name them.
+    email_input_->setAccessibleName(QStringLiteral("Email"));
+    name_input_->setAccessibleName(QStringLiteral("Name"));
+    consent_box_->setAccessibleName(QStringLiteral("Subscriber has given consent"));
+    date_input_->setAccessibleName(QStringLiteral("Opt-in date"));
+    tag_widget_->setAccessibleName(QStringLiteral("Tags"));
     save_error_ = new QLabel(this);
     save_error_->setObjectName(QStringLiteral("save_error"));
     save_error_->setWordWrap(true);
@@ -83,7 +91,6 @@ void SubscriberForm::show_error(QLabel* label, const QString& text) {
 }
 
 bool SubscriberForm::validate(const std::function<bool(const QString&)>& is_taken, const QString& taken_message) {
-    static const QRegularExpression pattern(QString::fromLatin1(Subscriber::EMAIL_PATTERN));
     // Minutes may have passed since the dialog opened.
     date_input_->setMaximumDateTime(std::max(utc_now(), date_input_->maximumDateTime()));
     bool ok = true;
@@ -91,7 +98,7 @@ bool SubscriberForm::validate(const std::function<bool(const QString&)>& is_take
     if (address.isEmpty()) {
         show_error(email_error_, QStringLiteral("Email is required"));
         ok = false;
-    } else if (!pattern.match(address).hasMatch()) {
+    } else if (!EmailAddressRule::matches(address.toLower())) {
         show_error(email_error_, QStringLiteral("Invalid email format"));
         ok = false;
     } else if (is_taken && is_taken(address.toLower())) {

@@ -103,8 +103,11 @@ void SubscriberListView::build_table() {
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(4, QHeaderView::Stretch);
     header->setMinimumSectionSize(scaled(80));
     header->setSortIndicatorShown(true);
+    // The header starts descending by default; the list opens by address, A to Z.
+    header->setSortIndicator(static_cast<int>(SubscriberColumn::EMAIL), Qt::AscendingOrder);
     header->setSectionsClickable(true);
     table_->verticalHeader()->setDefaultSectionSize(scaled(36));
     table_->verticalHeader()->setVisible(false);

@@ -12,6 +12,15 @@ namespace {
 
 const QString NO_VALUE = QStringLiteral("—");
 
+// Stored tags are comma-separated; shown with a space after each comma.
+QString tag_text(const QString& stored) {
+    QStringList tags;
+    for (const QString& tag : stored.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const QString t = tag.trimmed(); !t.isEmpty())
+            tags << t;
+    return tags.join(QStringLiteral(", "));
+}
+
 // Ascending "less than" for a column; rows without an opt-in date are handled by the caller.
 bool key_less(const SubscriberData& a, const SubscriberData& b, SubscriberColumn column) {
     switch (column) {
@@ -23,6 +32,8 @@ bool key_less(const SubscriberData& a, const SubscriberData& b, SubscriberColumn
         return !a.consent_given && b.consent_given;
     case SubscriberColumn::CONSENT_DATE:
         return *a.consent_date < *b.consent_date;
+    case SubscriberColumn::TAGS:
+        return a.tags.toLower() < b.tags.toLower();
     }
     return false;
 }
@@ -55,6 +66,8 @@ QVariant SubscriberTableModel::data(const QModelIndex& index, int role) const {
             return row.consent_given ? QStringLiteral("✓") : QStringLiteral("✗");
         case SubscriberColumn::CONSENT_DATE:
             return row.consent_date ? row.consent_date->toString(QStringLiteral("yyyy-MM-dd")) : NO_VALUE;
+        case SubscriberColumn::TAGS:
+            return row.tags.trimmed().isEmpty() ? NO_VALUE : tag_text(row.tags);
         }
         break;
     case Qt::ToolTipRole:
@@ -68,6 +81,8 @@ QVariant SubscriberTableModel::data(const QModelIndex& index, int role) const {
         case SubscriberColumn::CONSENT_DATE:
             return row.consent_date ? row.consent_date->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + " UTC"
                                     : QStringLiteral("No consent date");
+        case SubscriberColumn::TAGS:
+            return row.tags.trimmed().isEmpty() ? QStringLiteral("No tags") : tag_text(row.tags);
         }
         break;
     case Qt::TextAlignmentRole:

@@ -25,6 +25,9 @@ void TagChip::build() {
     // Inside a dialog a push button would otherwise be a default button that Return presses.
     label_->setAutoDefault(false);
     label_->setCursor(Qt::PointingHandCursor);
+    // Checkable, so that screen readers say whether the tag is chosen.
+    label_->setCheckable(true);
+    label_->setAccessibleName(QStringLiteral("Tag %1").arg(name_));
     layout->addWidget(label_);
     // The button takes the clicks that land on the text.
     connect(label_, &QPushButton::clicked, this, &TagChip::toggle);
@@ -48,6 +51,7 @@ void TagChip::set_checked(bool checked, bool emit_signal) {
     if (checked == checked_)
         return;
     checked_ = checked;
+    label_->setChecked(checked_);
     update_style();
     if (emit_signal)
         emit toggled(name_, checked_);

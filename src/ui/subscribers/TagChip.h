@@ -23,6 +23,8 @@ class TagChip : public QFrame {
     bool is_listed() const { return tag_.id().has_value(); }
     const Tag& tag() const { return tag_; }
     bool is_checked() const { return checked_; }
+    // The focusable part of the chip, in the dialog's tab order.
+    QPushButton* button() const { return label_; }
     // Changes state and look only when the state differs; emits only when asked.
     void set_checked(bool checked, bool emit_signal = true);
 

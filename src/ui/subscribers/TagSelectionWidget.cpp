@@ -29,6 +29,7 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     scroll_->setMinimumHeight(60);
     scroll_->setMaximumHeight(150);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus); // the chips take the focus, not the frame around them
     chip_area_ = new QWidget(scroll_);
     flow_ = new FlowLayout(chip_area_, 4, 8);
     scroll_->setWidget(chip_area_);
@@ -43,6 +44,7 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     input_ = new QLineEdit(input_row_);
     input_->setPlaceholderText(QStringLiteral("Enter tag name..."));
     input_->setMaxLength(50);
+    input_->setAccessibleName(QStringLiteral("New tag name"));
     confirm_button_ = new QPushButton(QStringLiteral("Add"), input_row_);
     cancel_button_ = new QPushButton(QStringLiteral("Cancel"), input_row_);
     row->addWidget(input_, 1);
@@ -103,7 +105,17 @@ TagChip* TagSelectionWidget::add_chip(const Tag& tag) {
     flow_->addWidget(chip);
     chips_.append(chip);
     connect(chip, &TagChip::toggled, this, [this] { emit tags_changed(get_selected_tags()); });
+    order_focus_chain();
     return chip;
+}
+
+void TagSelectionWidget::order_focus_chain() {
+    QList<QWidget*> chain;
+    for (TagChip* chip : std::as_const(chips_))
+        chain << chip->button();
+    chain << add_button_ << input_ << confirm_button_ << cancel_button_;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 TagChip* TagSelectionWidget::chip_named(const QString& name) const {
@@ -133,6 +145,7 @@ void TagSelectionWidget::set_selected_tags(const QStringList& names) {
             flow_->addWidget(chip);
             chips_.append(chip);
             connect(chip, &TagChip::toggled, this, [this] { emit tags_changed(get_selected_tags()); });
+            order_focus_chain();
         }
     }
     for (TagChip* chip : std::as_const(chips_)) {

@@ -54,6 +54,8 @@ class TagSelectionWidget : public QWidget {
 
   private:
     void load_chips();
+    // Chips in the order shown, then "+ Add New Tag" and the new-tag row.
+    void order_focus_chain();
     TagChip* add_chip(const Tag& tag);
     TagChip* chip_named(const QString& name) const;
     void show_input(bool shown);

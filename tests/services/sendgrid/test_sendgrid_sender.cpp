@@ -162,9 +162,36 @@ class TestEmailSender : public QObject {
         QCOMPARE(content.size(), 2);
         QCOMPARE(content.at(0).toObject()["type"].toString(), QStringLiteral("text/plain"));
         QCOMPARE(content.at(1).toObject()["type"].toString(), QStringLiteral("text/html"));
+        QCOMPARE(content.at(1).toObject()["value"].toString(), QStringLiteral("<p>Hi Ann</p>")); // filled here
         QCOMPARE(json["reply_to"].toObject(), (QJsonObject{{"email", "office@example.org"}}));
         QCOMPARE(json["headers"].toObject(), (QJsonObject{{"List-Unsubscribe", "<https://x.org/u/abc>"},
                                                           {"List-Unsubscribe-Post", "List-Unsubscribe=One-Click"}}));
+    }
+
+    // The HTML part is filled here with escaped values; the provider fills
+    // the subject and the text part with the values as typed. Braces in a
+    // value cannot make a token for the provider; the unsubscribe links are
+    // the system's own markup and stay as they are.
+    void payload_escapes_values_in_the_html_part() {
+        SendGridSender sender(client(QStringLiteral("SG.x")));
+        EmailMessage message(
+            QStringLiteral("ann@example.org"), QStringLiteral("For {{name}}"),
+            QStringLiteral("<p>{{name}}</p><a href=\"{{unsubscribe_url}}\">u</a>{{unsubscribe_links}}"),
+            QStringLiteral("news@example.org"), QStringLiteral("News"));
+        const QString name = QStringLiteral("<b>Ann</b> & 'Co' {{email}}");
+        message.set_personalizations(
+            {{"name", name + QChar(0)},
+             {"email", QStringLiteral("ann@example.org")},
+             {"unsubscribe_url", QStringLiteral("mailto:u@x.org?subject=U&body=x")},
+             {"unsubscribe_links", QStringLiteral("<p><a href=\"mailto:u@x.org\">U</a></p>")}});
+        const QJsonObject json = as_object(sender.build_payload(message));
+        QCOMPARE(
+            json["content"].toArray().at(1).toObject()["value"].toString(),
+            QStringLiteral("<p>&lt;b&gt;Ann&lt;/b&gt; &amp; &#x27;Co&#x27; &#123;&#123;email&#125;&#125;</p>"
+                           "<a href=\"mailto:u@x.org?subject=U&body=x\">u</a><p><a href=\"mailto:u@x.org\">U</a></p>"));
+        const QJsonObject substitutions =
+            json["personalizations"].toArray().at(0).toObject()["substitutions"].toObject();
+        QCOMPARE(substitutions["{{name}}"].toString(), name);
     }
 
     // Values that become header lines at the provider carry no line break.

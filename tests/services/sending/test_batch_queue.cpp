@@ -423,7 +423,7 @@ class TestBatchQueue : public QObject {
         QCOMPARE(tokens["last_name"], QStringLiteral("Lee 0"));
         QCOMPARE(tokens["email"], QStringLiteral("person0@example.org"));
         QCOMPARE(tokens["organization_name"], QStringLiteral("Friends of the Park"));
-        QCOMPARE(tokens["organization_address"], QStringLiteral("1 Road<br>Town"));
+        QCOMPARE(tokens["organization_address"], QStringLiteral("1 Road\nTown")); // <br> only in the HTML part
         // mailto link to the configured sender address (the default method).
         QVERIFY(tokens["unsubscribe_url"].startsWith(
             QStringLiteral("mailto:office@example.org?subject=Unsubscribe%20Request")));

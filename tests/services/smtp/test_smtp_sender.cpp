@@ -164,7 +164,7 @@ class TestSMTPSender : public QObject {
         message.set_headers({{"List-Unsubscribe", "<mailto:u@example.org?subject=Unsubscribe>"},
                              {"List-Unsubscribe-Post", "List-Unsubscribe=One-Click"}});
         message.set_personalizations(
-            {{"first_name", QStringLiteral("Jürgen")}, {"organization_address", QStringLiteral("1 Road<br>Town")}});
+            {{"first_name", QStringLiteral("Jürgen")}, {"organization_address", QStringLiteral("1 Road\nTown")}});
         SMTPSender sender(config_for(QStringLiteral("starttls")));
         const SendResult result = sender.send(message);
         QVERIFY2(result.success, qPrintable(result.error_message));
@@ -222,6 +222,31 @@ class TestSMTPSender : public QObject {
         QVERIFY(!mail.header_names.contains(QStringLiteral("Reply-To")));
         QVERIFY(mail.header_names.contains(QStringLiteral("Date")));
         QVERIFY(mail.header_names.contains(QStringLiteral("Message-Id")));
+    }
+
+    // A subscriber's value is text wherever it lands: escaped in the HTML
+    // (element text and a quoted attribute alike), as typed in the text
+    // part and the subject; control characters go nowhere.
+    void subscriber_values_cannot_become_markup() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QString to = TestPeers::unique_address(QStringLiteral("escape"));
+        EmailMessage message(to, QStringLiteral("For {{name}}"),
+                             QStringLiteral("<p>Dear {{name}}</p><a href=\"https://x.org/?n={{name}}\">x</a>"),
+                             QStringLiteral("news@example.org"), QStringLiteral("News"));
+        message.set_plain_content(QStringLiteral("Dear {{name}}"));
+        const QString name = QStringLiteral("\"Mallory, Inc\" <evil@example.net><script>x</script>");
+        message.set_personalizations({{"name", name + QChar(0)}});
+        const SendResult result = SMTPSender(config_for(QStringLiteral("plain"))).send(message);
+        QVERIFY2(result.success, qPrintable(result.error_message));
+        const Received mail = received_for(to, since);
+        const QString escaped =
+            QStringLiteral("&quot;Mallory, Inc&quot; &lt;evil@example.net&gt;&lt;script&gt;x&lt;/script&gt;");
+        QCOMPARE(mail.parts[1].text,
+                 QStringLiteral("<p>Dear %1</p><a href=\"https://x.org/?n=%1\">x</a>").arg(escaped));
+        QCOMPARE(mail.parts[0].text, QStringLiteral("Dear ") + name);
+        QCOMPARE(mail.subject, QStringLiteral("For ") + name);
+        QVERIFY(!mail.raw.contains('\0'));
     }
 
     // No value may add or split a header line.

@@ -444,8 +444,8 @@ class TestCampaignEditor : public QObject {
         QVERIFY(recipients->segment_box()->isEnabled());
         QCOMPARE(recipients->summary_label()->text(), QStringLiteral("Select a segment"));
         recipients->segment_box()->setCurrentIndex(recipients->segment_box()->findText(QStringLiteral("Donors")));
-        // The segment engine counts members whatever their consent.
-        QCOMPARE(recipients->summary_label()->text(), QStringLiteral("Will send to 2 subscribers in 'Donors'"));
+        // Two members, one without consent: the send mails one, and the editor says so.
+        QCOMPARE(recipients->summary_label()->text(), QStringLiteral("Will send to 1 subscribers in 'Donors'"));
         recipients->all_button()->setChecked(true);
         QCOMPARE(recipients->summary_label()->text(), QStringLiteral("Will send to all 2 active subscribers"));
         QVERIFY(!recipients->selected_segment_id());

@@ -7,8 +7,10 @@
 #include "ui/settings/SettingsViewHarness.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -77,6 +79,24 @@ class TestSettingsView : public QObject, ViewFixture {
         QVERIFY(log.contains(QStringLiteral("SettingsView initialized")));
         // No key stored: no connection test at start.
         QVERIFY(page.text("sendgrid_test_status").isEmpty());
+    }
+
+    // Screen readers name each field by what it holds, not by the box around it.
+    void every_field_has_its_own_accessible_name() {
+        Page page = open_view();
+        QStringList unnamed;
+        for (QWidget* field : page.view->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QAbstractSpinBox*>(field))
+                continue;
+            if (qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+                continue; // a spin box's own line edit
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+            const QString name = a ? a->text(QAccessible::Name) : QString();
+            const auto* group = qobject_cast<QGroupBox*>(field->parentWidget());
+            if (name.isEmpty() || (group && name == group->title()))
+                unnamed << field->objectName() + QStringLiteral(" (\"") + name + QStringLiteral("\")");
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
     void badge_without_keyring() {

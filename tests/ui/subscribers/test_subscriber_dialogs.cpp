@@ -11,6 +11,8 @@
 #include "ui/subscribers/TagSelectionWidget.h"
 #include "utils/DateTimeText.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -114,6 +116,47 @@ class TestSubscriberDialogs : public QObject {
         QCOMPARE(saves, 0);
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.form()->email_error()->isVisible()); // Save's checks did not run
+    }
+
+    // Tab walks the dialog in the order it is drawn, each stop named for a
+    // screen reader, and leaves the opt-in date with one press.
+    void focus_chain_and_accessible_names() {
+        master_tags({"donor", "events"});
+        AddSubscriberDialog dialog(db_->session());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        dialog.form()->email_input()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog.form()->email_input());
+        const auto name_of = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(focused->isVisible(), qPrintable(focused->metaObject()->className()));
+            const QString name = name_of(focused);
+            QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("unnamed stop after ") + stops.join(" | ")));
+            stops << name;
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QApplication::focusWidget() == dialog.form()->email_input())
+                break;
+        }
+        QCOMPARE(stops.mid(0, 7), (QStringList{"Email", "Name", "Tag donor", "Tag events", "+ Add New Tag",
+                                               "Subscriber has given consent", "Opt-in date"}));
+        // Then the dialog's buttons, in the platform's order, and round again.
+        QStringList buttons = stops.mid(7);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "Save"}));
+        // A chosen tag says so.
+        TagChip* donor = dialog.form()->tag_widget()->chips().front();
+        donor->set_checked(true);
+        QVERIFY(QAccessible::queryAccessibleInterface(donor->button())->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(dialog.form()->tag_widget()->chips().back()->button())
+                     ->state()
+                     .checked);
     }
 
     void add_result_is_normalised() {

@@ -336,8 +336,16 @@ class TestSubscriberListView : public QObject {
         });
         auto view = make_view();
         QHeaderView* header = view->table()->horizontalHeader();
-        // The first order is whatever the header showed when sorting was switched on.
-        QCOMPARE(int(view->model()->sort_column()), header->sortIndicatorSection());
+        // The list opens by address, A to Z, and the header's arrow says so.
+        QCOMPARE(view->model()->sort_column(), SubscriberColumn::EMAIL);
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QStringList emails;
+        for (const SubscriberData& row : view->model()->subscribers())
+            emails << row.email;
+        QStringList sorted = emails;
+        sorted.sort(Qt::CaseInsensitive);
+        QCOMPARE(emails, sorted);
         QCOMPARE(view->model()->sort_order(), header->sortIndicatorOrder());
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));

@@ -48,6 +48,8 @@ class TestSubscriberTableModel : public QObject {
         QCOMPARE(cell(1, 2, Qt::ToolTipRole), QStringLiteral("No consent"));
         QCOMPARE(cell(1, 3, Qt::DisplayRole), QStringLiteral("—"));
         QCOMPARE(cell(1, 3, Qt::ToolTipRole), QStringLiteral("No consent date"));
+        QCOMPARE(cell(1, 4, Qt::DisplayRole), QStringLiteral("—"));
+        QCOMPARE(cell(1, 4, Qt::ToolTipRole), QStringLiteral("No tags"));
         const int bob = static_cast<int>(ids(model).indexOf(3));
         QCOMPARE(cell(bob, 1, Qt::DisplayRole), QStringLiteral("Bob"));
         QCOMPARE(cell(bob, 2, Qt::DisplayRole), QStringLiteral("✓"));
@@ -59,6 +61,22 @@ class TestSubscriberTableModel : public QObject {
         QVERIFY(!model.data(model.index(bob, 0), Qt::DecorationRole).isValid());
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    }
+
+    void tags_column_lists_the_stored_tags() {
+        QList<SubscriberData> rows = page();
+        rows[0].tags = QStringLiteral("volunteer,newsletter");
+        rows[2].tags = QStringLiteral(" donor , ,board");
+        SubscriberTableModel model;
+        model.set_subscribers(rows, 5, 0);
+        QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Tags"));
+        const auto tags_of = [&](qint64 id) {
+            return model.data(model.index(static_cast<int>(ids(model).indexOf(id)), 4)).toString();
+        };
+        QCOMPARE(tags_of(1), QStringLiteral("volunteer, newsletter"));
+        QCOMPARE(tags_of(3), QStringLiteral("donor, board"));
+        model.sort(4, Qt::AscendingOrder);
+        QCOMPARE(ids(model).mid(3), (QList<qint64>{3, 1})); // untagged rows first, then by tag text
     }
 
     void headers_number_rows_over_pages() {

@@ -124,9 +124,9 @@ class TestUnsubscribeAndExportDialogs : public QObject {
         QVERIFY(dialog.process_button()->isEnabled());
         dialog.process_button()->click();
         const QString report = dialog.results_area()->toPlainText();
-        QVERIFY(report.contains(QString::fromUtf8("✅ in@x.org - Consent revoked")));
+        QVERIFY(report.contains(QString::fromUtf8("✔ in@x.org - Consent revoked")));
         QVERIFY(report.contains(QString::fromUtf8("⚪ out@x.org - Already unsubscribed")));
-        QVERIFY(report.contains(QString::fromUtf8("❌ nobody@x.org - Not found in database")));
+        QVERIFY(report.contains(QString::fromUtf8("✖ nobody@x.org - Not found in database")));
         QVERIFY(report.contains("  Processed: 1\n  Already unsubscribed: 1\n  Not found: 1\n  Total: 3"));
         QCOMPARE(dialog.status_label()->text(), QStringLiteral("Done! 1 subscriber(s) unsubscribed."));
         QVERIFY(!SubscriberRepository(db.session()).find_by_email("in@x.org")->consent_given());

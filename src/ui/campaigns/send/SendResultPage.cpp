@@ -1,6 +1,7 @@
 #include "ui/campaigns/send/SendResultPage.h"
 
 #include "services/sending/BatchResult.h"
+#include "ui/common/StatusIcon.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGroupBox>
@@ -18,7 +19,7 @@ SendResultPage::SendResultPage(QWidget* parent) : QWidget(parent) {
 
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setStyleSheet(QStringLiteral("font-size: %1px;").arg(scaled(48)));
+    icon_->setMinimumHeight(scaled(48));
     header_ = new QLabel(this);
     header_->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_);
@@ -62,25 +63,26 @@ SendResultPage::SendResultPage(QWidget* parent) : QWidget(parent) {
 }
 
 void SendResultPage::show_result(const BatchResult& result, bool failed_outright) {
-    QString icon;
+    StatusIcon::Kind icon = StatusIcon::Kind::SUCCESS;
     QString title;
     QString colour;
     // A run that sent nothing and failed nothing (no sends left today,
     // stopped at once) leaves the campaign failed, so it must not read complete.
     if (failed_outright || (result.sent == 0 && result.failed == 0)) {
-        icon = QStringLiteral("\u274C");
+        icon = StatusIcon::Kind::ERROR;
         title = QStringLiteral("Send Failed");
         colour = QStringLiteral("#e74c3c");
     } else if (result.failed > 0 || result.unknown > 0) {
-        icon = QStringLiteral("\u26A0\uFE0F");
+        icon = StatusIcon::Kind::WARNING;
         title = QStringLiteral("Send Completed with Errors");
         colour = QStringLiteral("#f39c12");
     } else {
-        icon = QStringLiteral("\u2705");
+        icon = StatusIcon::Kind::SUCCESS;
         title = QStringLiteral("Send Complete");
         colour = QStringLiteral("#27ae60");
     }
-    icon_->setText(icon);
+    icon_->setPixmap(StatusIcon::pixmap(icon, scaled(48), devicePixelRatioF()));
+    icon_->setAccessibleName(StatusIcon::accessible_name(icon));
     header_->setText(title);
     header_->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: bold; color: %2;").arg(scaled(20)).arg(colour));

@@ -1,4 +1,4 @@
-#include "services/EmailAddressRule.h"
+#include "utils/EmailAddressRule.h"
 
 #include <QRegularExpression>
 
