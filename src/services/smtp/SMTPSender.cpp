@@ -13,6 +13,8 @@
 #include <QHostAddress>
 #include <QUuid>
 
+#include <curl/curl.h>
+
 namespace brevlon {
 
 namespace {
@@ -29,6 +31,42 @@ bool is_loopback(const QString& host) {
     const QHostAddress address(host);
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
            (!address.isNull() && address.isLoopback());
+}
+
+// Why a connection could not be made, and what to look at, instead of the
+// library's own words.
+QString connection_problem(const SmtpTransfer::Outcome& outcome, const QString& host, int port) {
+    const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
+    const QString detail = outcome.curl_error.toLower();
+    switch (outcome.curl_code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Could not find the server %1 — check the SMTP host in Settings").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Could not connect to %1 — check the SMTP host and port in Settings").arg(where);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: {
+        QString reason = QStringLiteral("not signed by an authority this computer knows");
+        if (detail.contains(QLatin1String("self-signed")) || detail.contains(QLatin1String("self signed")))
+            reason = QStringLiteral("self-signed");
+        else if (detail.contains(QLatin1String("name")) && detail.contains(QLatin1String("match")))
+            reason = QStringLiteral("issued for another name than %1").arg(host);
+        else if (detail.contains(QLatin1String("expired")))
+            reason = QStringLiteral("expired");
+        return QStringLiteral("The server's certificate is not trusted (%1) — check the SMTP host in Settings, or ask "
+                              "your mail provider for the server name to use")
+            .arg(reason);
+    }
+    default:
+        if (outcome.curl_code == CURLE_SSL_CONNECT_ERROR || detail.contains(QLatin1String("ssl")) ||
+            detail.contains(QLatin1String("tls")))
+            return QStringLiteral("No secure connection could be made with %1 — check the SMTP port and the TLS "
+                                  "setting in Settings")
+                .arg(where);
+        return QStringLiteral("Could not reach %1 (%2) — check the SMTP settings in Settings")
+            .arg(where, outcome.curl_error);
+    }
 }
 
 } // namespace
@@ -98,8 +136,7 @@ SendResult SMTPSender::failure_of(const SmtpTransfer::Outcome& outcome, const QS
         return SendResult::failure_result(SendStatus::INVALID_REQUEST,
                                           QStringLiteral("Recipients refused: %1: %2").arg(to_email, reply));
     if (outcome.connection_failed())
-        return SendResult::failure_result(SendStatus::FAILED,
-                                          QStringLiteral("Unexpected error: ") + outcome.curl_error);
+        return SendResult::failure_result(SendStatus::FAILED, connection_problem(outcome, config_.host, config_.port));
     return SendResult::failure_result(SendStatus::FAILED, QStringLiteral("SMTP error: ") + reply);
 }
 
@@ -146,7 +183,7 @@ std::pair<bool, QString> SMTPSender::test_connection() const {
         return {false, QStringLiteral("Authentication failed: ") + reply};
     if (!outcome.failed_reply.isEmpty())
         return {false, QStringLiteral("SMTP error: ") + outcome.failed_reply};
-    return {false, outcome.curl_error};
+    return {false, connection_problem(outcome, config_.host, config_.port)};
 }
 
 } // namespace brevlon

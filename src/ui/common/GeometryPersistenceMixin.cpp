@@ -2,7 +2,9 @@
 
 #include "services/SettingsManager.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QWidget>
 
 namespace brevlon {
@@ -27,7 +29,25 @@ bool GeometryPersistenceMixin::_restore_geometry() {
     if (!widget)
         return false;
     const QSize size = geometry_default_size();
-    return get_settings_manager().restore_window_geometry(widget, geometry_id(), size.width(), size.height());
+    const bool restored =
+        get_settings_manager().restore_window_geometry(widget, geometry_id(), size.width(), size.height());
+    fit_to_screen(widget);
+    return restored;
+}
+
+void GeometryPersistenceMixin::fit_to_screen(QWidget* widget) {
+    QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // A laptop's 1366x768 less its panel: neither the minimum nor the first
+    // size may put the dialog's buttons below the screen. The frame and title
+    // bar come on top of the size.
+    const QSize room = screen->availableGeometry().size() - QSize(FRAME_ALLOWANCE_WIDTH, FRAME_ALLOWANCE_HEIGHT);
+    if (room.isEmpty())
+        return;
+    widget->setMinimumSize(widget->minimumSize().boundedTo(room));
+    if (widget->width() > room.width() || widget->height() > room.height())
+        widget->resize(widget->size().boundedTo(room));
 }
 
 void GeometryPersistenceMixin::_save_geometry() {

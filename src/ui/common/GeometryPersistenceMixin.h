@@ -17,6 +17,9 @@ class GeometryPersistenceMixin {
     static constexpr const char* GEOMETRY_ID = "dialog";
     static constexpr int GEOMETRY_DEFAULT_WIDTH = 600;
     static constexpr int GEOMETRY_DEFAULT_HEIGHT = 400;
+    // What a window frame and title bar add around a dialog's size.
+    static constexpr int FRAME_ALLOWANCE_WIDTH = 16;
+    static constexpr int FRAME_ALLOWANCE_HEIGHT = 48;
 
     virtual ~GeometryPersistenceMixin() = default;
 
@@ -27,8 +30,11 @@ class GeometryPersistenceMixin {
 
     // Applies the saved geometry, else resizes to the default size; true when
     // saved geometry was applied. Call at the end of the dialog's constructor.
+    // Either way the dialog then fits the available screen (fit_to_screen).
     bool _restore_geometry();
     void _save_geometry();
+    // Caps the minimum and current size by the screen's available area.
+    static void fit_to_screen(QWidget* widget);
 
   private:
     QWidget* geometry_widget();

@@ -94,6 +94,8 @@ CSVExportDialog::CSVExportDialog(Session& session, QWidget* parent) : WithContex
     if (segments.empty()) {
         segment_choice_->addItem(QStringLiteral("No segments available"));
         filter_buttons_[ExportFilter::SEGMENT]->setEnabled(false);
+        filter_buttons_[ExportFilter::SEGMENT]->setToolTip(
+            QStringLiteral("There are no segments yet: create one on the Segments page"));
     }
     connect(segment_choice_, &QComboBox::currentIndexChanged, this, &CSVExportDialog::update_state);
     layout->addWidget(which);

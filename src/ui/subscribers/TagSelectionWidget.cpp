@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.widgets.tag_selection_widget"));
@@ -26,8 +28,7 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setMinimumHeight(60);
-    scroll_->setMaximumHeight(150);
+    scroll_->setFixedHeight(MIN_AREA_HEIGHT);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus); // the chips take the focus, not the frame around them
     chip_area_ = new QWidget(scroll_);
@@ -69,12 +70,15 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     connect(confirm_button_, &QPushButton::clicked, this, &TagSelectionWidget::on_confirm_new_tag);
     // Return in the field adds the tag and nothing else: no dialog's default button sees it.
     input_->installEventFilter(this);
+    scroll_->viewport()->installEventFilter(this);
     for (QPushButton* button : {add_button_, confirm_button_, cancel_button_})
         button->setAutoDefault(false);
     load_chips();
 }
 
 bool TagSelectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        fit_chip_area();
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -98,6 +102,7 @@ void TagSelectionWidget::load_chips() {
     } catch (const std::exception& e) {
         logger.error(QStringLiteral("Failed to load tags: %1").arg(QString::fromUtf8(e.what())));
     }
+    fit_chip_area();
 }
 
 TagChip* TagSelectionWidget::add_chip(const Tag& tag) {
@@ -106,7 +111,16 @@ TagChip* TagSelectionWidget::add_chip(const Tag& tag) {
     chips_.append(chip);
     connect(chip, &TagChip::toggled, this, [this] { emit tags_changed(get_selected_tags()); });
     order_focus_chain();
+    fit_chip_area();
     return chip;
+}
+
+void TagSelectionWidget::fit_chip_area() {
+    const int width = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : chip_area_->width();
+    const int wanted = flow_->heightForWidth(std::max(width, 1)) + 2 * scroll_->frameWidth();
+    const int height = std::clamp(wanted, MIN_AREA_HEIGHT, MAX_AREA_HEIGHT);
+    if (scroll_->height() != height)
+        scroll_->setFixedHeight(height);
 }
 
 void TagSelectionWidget::order_focus_chain() {
@@ -146,6 +160,7 @@ void TagSelectionWidget::set_selected_tags(const QStringList& names) {
             chips_.append(chip);
             connect(chip, &TagChip::toggled, this, [this] { emit tags_changed(get_selected_tags()); });
             order_focus_chain();
+            fit_chip_area();
         }
     }
     for (TagChip* chip : std::as_const(chips_)) {

@@ -22,6 +22,9 @@ class TagChip;
 class TagSelectionWidget : public QWidget {
     Q_OBJECT
 
+    static constexpr int MIN_AREA_HEIGHT = 60;
+    static constexpr int MAX_AREA_HEIGHT = 150;
+
   public:
     explicit TagSelectionWidget(Session& session, QWidget* parent = nullptr);
 
@@ -56,6 +59,8 @@ class TagSelectionWidget : public QWidget {
     void load_chips();
     // Chips in the order shown, then "+ Add New Tag" and the new-tag row.
     void order_focus_chain();
+    // The chip area grows with its chips up to MAX_AREA_HEIGHT, then scrolls.
+    void fit_chip_area();
     TagChip* add_chip(const Tag& tag);
     TagChip* chip_named(const QString& name) const;
     void show_input(bool shown);

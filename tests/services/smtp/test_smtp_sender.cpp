@@ -323,12 +323,17 @@ class TestSMTPSender : public QObject {
                                        << "^SMTP connection timeout$";
         QTest::newRow("certificate of another CA")
             << "other_ca"
-            << "ok" << ok_from << "" << int(SendStatus::FAILED) << "^Unexpected error: .*(certificate|SSL)";
+            << "ok" << ok_from << "" << int(SendStatus::FAILED)
+            << "^The server's certificate is not trusted \\(.+\\) — check the SMTP host";
         QTest::newRow("certificate for another host")
             << "wrong_host"
-            << "ok" << ok_from << "" << int(SendStatus::FAILED) << "^Unexpected error: ";
-        QTest::newRow("nothing listening") << "closed"
-                                           << "ok" << ok_from << "" << int(SendStatus::FAILED) << "^Unexpected error: ";
+            << "ok" << ok_from << "" << int(SendStatus::FAILED)
+            << "^The server's certificate is not trusted \\(issued for another name than 127\\.0\\.0\\.1\\)";
+        QTest::newRow("nothing listening")
+            << "closed"
+            << "ok" << ok_from << "" << int(SendStatus::FAILED)
+            << "^Could not connect to 127\\.0\\.0\\.1:1 — check the SMTP host and port in "
+               "Settings$";
         QTest::newRow("bad recipient") << "plain"
                                        << "bad address@example.org" << ok_from << "" << int(SendStatus::INVALID_REQUEST)
                                        << "^Invalid recipient email address: bad address@example\\.org$";
@@ -372,7 +377,8 @@ class TestSMTPSender : public QObject {
         SMTPConfig untrusted = config_for(QStringLiteral("starttls"), 2);
         untrusted.ca_file = peers.other_ca_path;
         const SendResult result = SMTPSender(untrusted).send(simple(TestPeers::unique_address("ok")));
-        QVERIFY(result.error_message.startsWith(QStringLiteral("Unexpected error: ")));
+        QVERIFY2(result.error_message.startsWith(QStringLiteral("The server's certificate is not trusted")),
+                 qPrintable(result.error_message));
     }
 
     void tls_off_on_an_implicit_tls_port_is_plain() {

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -157,6 +159,33 @@ class TestSubscriberDialogs : public QObject {
         QVERIFY(!QAccessible::queryAccessibleInterface(dialog.form()->tag_widget()->chips().back()->button())
                      ->state()
                      .checked);
+    }
+
+    // Every chip stays where a click reaches it: the area grows with its
+    // chips (then scrolls), and nothing lies under "+ Add New Tag".
+    void tag_area_grows_with_its_chips() {
+        master_tags({"alpha", "board", "children", "donor", "events", "friends", "garden", "helpers", "interns"});
+        AddSubscriberDialog dialog(db_->session());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        TagSelectionWidget* tags = dialog.form()->tag_widget();
+        QTRY_VERIFY(tags->scroll_area()->height() > 60);
+        const QRect add_button(tags->add_button()->mapTo(&dialog, QPoint(0, 0)), tags->add_button()->size());
+        QWidget* viewport = tags->scroll_area()->viewport();
+        const QRect visible(viewport->mapTo(&dialog, QPoint(0, 0)), viewport->size());
+        for (TagChip* chip : tags->chips()) {
+            const QRect at(chip->mapTo(&dialog, QPoint(0, 0)), chip->size());
+            QVERIFY2(!at.intersects(add_button), qPrintable(chip->tag_name()));
+            // Inside the visible area, or reachable by scrolling it.
+            QVERIFY2(visible.contains(at) || tags->scroll_area()->verticalScrollBar()->maximum() > 0,
+                     qPrintable(chip->tag_name()));
+        }
+        // A chip is pressed where it is drawn.
+        TagChip* last = tags->chips().back();
+        tags->scroll_area()->ensureWidgetVisible(last);
+        QTest::mouseClick(last->button(), Qt::LeftButton);
+        QCOMPARE(tags->get_selected_tags(), QStringList{"interns"});
+        QVERIFY(!tags->new_tag_input()->isVisible());
     }
 
     void add_result_is_normalised() {
