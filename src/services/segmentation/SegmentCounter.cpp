@@ -20,13 +20,15 @@ QList<SegmentCount> SegmentCounter::count_all(const QList<qint64>& segment_ids) 
         return counts;
     }
     SegmentService segments(*session);
-    for (qint64 id : segment_ids) {
-        try {
-            counts.append({id, segments.count_members(id, false)});
-        } catch (const std::exception& e) {
-            logger.warning(QStringLiteral("Error counting segment members: %1").arg(QString::fromUtf8(e.what())));
+    try {
+        // One pass over the list for all of them.
+        const std::vector<std::optional<qint64>> fresh = segments.refresh_counts(segment_ids);
+        for (qsizetype i = 0; i < segment_ids.size(); ++i)
+            counts.append({segment_ids[i], fresh[static_cast<size_t>(i)]});
+    } catch (const std::exception& e) {
+        logger.warning(QStringLiteral("Error counting segment members: %1").arg(QString::fromUtf8(e.what())));
+        for (qint64 id : segment_ids)
             counts.append({id, std::nullopt});
-        }
     }
     session->close();
     return counts;

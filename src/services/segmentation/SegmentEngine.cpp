@@ -146,6 +146,60 @@ qint64 SegmentEngine::count_matching_subscribers(const Segment& segment) {
     return count;
 }
 
+std::vector<qint64> SegmentEngine::count_each(const std::vector<Segment>& segments) {
+    // Every segment's rules, side by side: the columns and figures any of
+    // them needs are read once.
+    std::vector<PreparedRule> rules;
+    std::vector<std::pair<size_t, size_t>> ranges; // [first, last) in rules, per segment
+    std::vector<bool> joins_any;
+    EngagementNeeds needs;
+    for (const Segment& segment : segments) {
+        const size_t first = rules.size();
+        for (const SegmentRule& rule : segment.rules()) {
+            rules.emplace_back(rule);
+            needs |= RuleEvaluator::needs_of(rules.back().field_enum);
+        }
+        ranges.emplace_back(first, rules.size());
+        joins_any.push_back(joins_with_or(segment));
+    }
+    std::vector<qint64> counts(segments.size(), 0);
+    if (segments.empty())
+        return counts;
+    const EngagementReader::Rows all_stats =
+        needs.any() ? evaluator_.reader().for_all(needs) : EngagementReader::Rows();
+    size_t next_stats = 0;
+    const EngagementStats no_engagement;
+    const QDateTime now = utc_now();
+    std::vector<bool> results(rules.size());
+    for (Statement row = session_.query(subscriber_select(rules, false, false)); row.next();) {
+        Subscriber subscriber;
+        subscriber.load_common(row);
+        subscriber.load_columns(row, 3);
+        const qint64 id = *subscriber.id();
+        while (next_stats < all_stats.size() && all_stats[next_stats].first < id)
+            ++next_stats;
+        const EngagementStats& stats = next_stats < all_stats.size() && all_stats[next_stats].first == id
+                                           ? all_stats[next_stats].second
+                                           : no_engagement;
+        for (size_t r = 0; r < rules.size(); ++r)
+            results[r] = evaluator_.matches(rules[r], subscriber, stats, now);
+        for (size_t s = 0; s < segments.size(); ++s) {
+            const auto [first, last] = ranges[s];
+            if (first == last) {
+                ++counts[s];
+                continue;
+            }
+            bool matched_any = false, matched_all = true;
+            for (size_t r = first; r < last; ++r) {
+                matched_any = matched_any || results[r];
+                matched_all = matched_all && results[r];
+            }
+            counts[s] += (joins_any[s] ? matched_any : matched_all) ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
 qint64 SegmentEngine::count_consenting_members(const Segment& segment) {
     qint64 count = 0;
     scan(

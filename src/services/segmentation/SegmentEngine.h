@@ -27,6 +27,8 @@ class SegmentEngine {
     std::vector<Subscriber> get_matching_subscribers(const Segment& segment, std::optional<qint64> limit = std::nullopt,
                                                      qint64 offset = 0);
     qint64 count_matching_subscribers(const Segment& segment);
+    // Members of each segment, counted in one pass over the list.
+    std::vector<qint64> count_each(const std::vector<Segment>& segments);
     // The members a campaign to the segment would mail: those with consent.
     qint64 count_consenting_members(const Segment& segment);
     // The database form, for rules on stored columns only.

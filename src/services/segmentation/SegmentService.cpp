@@ -271,6 +271,31 @@ qint64 SegmentService::count_members(qint64 segment_id, bool use_cache) {
     return count;
 }
 
+std::vector<std::optional<qint64>> SegmentService::refresh_counts(const QList<qint64>& segment_ids) {
+    std::vector<Segment> found;
+    std::vector<std::optional<size_t>> index_of;
+    for (qint64 id : segment_ids) {
+        std::optional<Segment> segment = get(id);
+        index_of.push_back(segment ? std::optional<size_t>(found.size()) : std::nullopt);
+        if (segment)
+            found.push_back(std::move(*segment));
+    }
+    const std::vector<qint64> counts = engine_.count_each(found);
+    TransactionGuard guard(session_, QStringLiteral("store segment counts"));
+    for (size_t i = 0; i < found.size(); ++i) {
+        Segment& segment = found[i];
+        segment.update_count(counts[i]);
+        if (segments_.memberships().has_rows_added_at(*segment.id(), *segment.last_calculated_at()))
+            segment.set_last_calculated_at(segment.last_calculated_at()->addMSecs(1));
+        segments_.update(segment);
+    }
+    guard.commit();
+    std::vector<std::optional<qint64>> result;
+    for (const std::optional<size_t>& at : index_of)
+        result.push_back(at ? std::optional<qint64>(counts[*at]) : std::nullopt);
+    return result;
+}
+
 std::vector<Segment> SegmentService::search(const QString& query, bool active_only) {
     return segments_.search(query, active_only);
 }

@@ -64,6 +64,9 @@ class SegmentService {
                                                 qint64 offset = 0, bool use_cache = true);
     std::vector<Segment> get_subscriber_segments(qint64 subscriber_id, bool active_only = true);
     qint64 count_members(qint64 segment_id, bool use_cache = true);
+    // Counts the segments afresh in one pass and stores each count; none for
+    // a segment that no longer exists.
+    std::vector<std::optional<qint64>> refresh_counts(const QList<qint64>& segment_ids);
     // Name or description contains the query, ignoring case; ordered by name.
     std::vector<Segment> search(const QString& query, bool active_only = false);
     // The copy's name is not checked first: a taken name fails at insert.

@@ -160,6 +160,36 @@ class TestSegmentService : public QObject {
         QCOMPARE(repo.get(id)->subscriber_count(), std::optional<qint64>(after));
     }
 
+    // Counting several segments in one pass gives each the count it has on
+    // its own, and stores it; a segment gone meanwhile has none.
+    void refresh_counts_in_one_pass() {
+        SegmentService repo(db_->session());
+        SegmentCreateRequest either =
+            request("Either", {rule_map("email_domain", "equals", "yahoo.com"), rule_map("tags", "contains", "vip")});
+        either.combine_operator = SegmentCombineOperator::OR;
+        const QList<qint64> ids{*repo.create(request("Gmail", {rule_map("email_domain", "equals", "gmail.com")})).id(),
+                                *repo.create(request("Gmail VIP", {rule_map("email_domain", "equals", "gmail.com"),
+                                                                   rule_map("tags", "contains", "vip")}))
+                                     .id(),
+                                *repo.create(either).id(),
+                                *repo.create(request("Everyone")).id(),
+                                *repo.create(request("Never opened", {rule_map("open_rate", "less_than", 0.5)})).id(),
+                                404};
+        const std::vector<std::optional<qint64>> counts = repo.refresh_counts(ids);
+        QCOMPARE(counts.size(), size_t(6));
+        for (qsizetype i = 0; i < ids.size() - 1; ++i) {
+            const Segment segment = *repo.get(ids[i]);
+            const qint64 alone = repo.engine().count_matching_subscribers(segment);
+            QCOMPARE(counts[size_t(i)], std::optional<qint64>(alone));
+            QCOMPARE(segment.subscriber_count(), std::optional<qint64>(alone));
+        }
+        QCOMPARE(counts[0], std::optional<qint64>(2));
+        QCOMPARE(counts[1], std::optional<qint64>(1));
+        QCOMPARE(counts[2], std::optional<qint64>(2));
+        QCOMPARE(counts[3], std::optional<qint64>(3));
+        QCOMPARE(counts[5], std::nullopt);
+    }
+
     void rule_operations_on_missing_rows() {
         SegmentService repo(db_->session());
         QVERIFY(!repo.add_rule(404, "email", "equals"));
