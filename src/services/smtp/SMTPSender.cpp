@@ -78,7 +78,8 @@ std::optional<SendResult> SMTPSender::refuse_clear_text_login() const {
     return SendResult::failure_result(SendStatus::INSECURE, QString::fromLatin1(NO_CLEAR_TEXT_LOGIN));
 }
 
-SMTPSender::SMTPSender(SMTPConfig config) : config_(std::move(config)) {
+SMTPSender::SMTPSender(SMTPConfig config)
+    : config_(std::move(config)), connections_(std::make_shared<SmtpConnectionPool>()) {
     MailLibraries::initialize();
 }
 
@@ -151,7 +152,7 @@ SendResult SMTPSender::send(const EmailMessage& message) {
         const QString message_id = new_message_id();
         const std::string data = compose(message, message_id);
         const SmtpTransfer::Outcome outcome =
-            SmtpTransfer(config_).send(message.from_email(), message.to_email(), data);
+            SmtpTransfer(config_).send(message.from_email(), message.to_email(), data, *connections_);
         if (outcome.ok()) {
             logger.info(
                 QStringLiteral("Email sent via SMTP to %1, message_id: %2").arg(message.to_email(), message_id));

@@ -2,10 +2,12 @@
 
 #include "services/sending/EmailSenderProtocol.h"
 #include "services/smtp/SMTPConfig.h"
+#include "services/smtp/SmtpConnectionPool.h"
 #include "services/smtp/SmtpTransfer.h"
 
 #include <QMap>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -42,6 +44,8 @@ class SMTPSender : public EmailSenderProtocol {
     SendResult failure_of(const SmtpTransfer::Outcome& outcome, const QString& to_email) const;
 
     SMTPConfig config_;
+    // Connections kept open from one message to the next of a run.
+    std::shared_ptr<SmtpConnectionPool> connections_;
 };
 
 } // namespace brevlon

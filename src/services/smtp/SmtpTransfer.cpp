@@ -1,6 +1,7 @@
 #include "services/smtp/SmtpTransfer.h"
 
 #include "services/smtp/MailLibraries.h"
+#include "services/smtp/SmtpConnectionPool.h"
 
 #include <QList>
 #include <QUrl>
@@ -144,17 +145,23 @@ bool SmtpTransfer::Outcome::connection_failed() const {
 }
 
 SmtpTransfer::Outcome SmtpTransfer::send(const QString& from, const QString& to, const std::string& data) const {
-    return run(&from, &to, &data);
+    return run(&from, &to, &data, nullptr);
+}
+
+SmtpTransfer::Outcome SmtpTransfer::send(const QString& from, const QString& to, const std::string& data,
+                                         SmtpConnectionPool& pool) const {
+    return run(&from, &to, &data, &pool);
 }
 
 SmtpTransfer::Outcome SmtpTransfer::login_only() const {
-    return run(nullptr, nullptr, nullptr);
+    return run(nullptr, nullptr, nullptr, nullptr);
 }
 
-SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, const std::string* data) const {
+SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, const std::string* data,
+                                        SmtpConnectionPool* pool) const {
     MailLibraries::initialize();
     Outcome outcome;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl(pool ? pool->take() : curl_easy_init());
     if (!curl) {
         outcome.curl_code = CURLE_FAILED_INIT;
         outcome.curl_error = QStringLiteral("could not start a mail transfer");
@@ -188,7 +195,7 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     // A stalled upload counts as a time-out too.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, pool ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_USE_SSL,
                      config_.use_tls && !implicit_tls ? static_cast<long>(CURLUSESSL_ALL)
                                                       : static_cast<long>(CURLUSESSL_NONE));
@@ -226,7 +233,10 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     const CURLcode code = curl_easy_perform(h);
     // Kept apart from the last command: libcurl may already have sent QUIT.
     outcome.handed_over = talk.data_sent && !talk.data_answered;
-    curl.reset(); // QUIT and close before looking at the outcome
+    if (pool && code == CURLE_OK)
+        pool->give_back(curl.release()); // open for the next message
+    else
+        curl.reset(); // QUIT and close before looking at the outcome
     outcome.curl_code = code;
     outcome.curl_error =
         error_buffer[0] ? QString::fromUtf8(error_buffer).trimmed() : QString::fromUtf8(curl_easy_strerror(code));

@@ -8,6 +8,8 @@
 
 namespace brevlon {
 
+class SmtpConnectionPool;
+
 // One SMTP connection through libcurl: connect (implicit TLS, STARTTLS or
 // plain), log in, optionally hand over one message, QUIT. Certificates are
 // always verified.
@@ -39,11 +41,14 @@ class SmtpTransfer {
     // The data must be a complete message with CRLF line ends; it goes out
     // byte for byte (libcurl adds only the dot-stuffing of the protocol).
     Outcome send(const QString& from, const QString& to, const std::string& data) const;
+    // The same over a connection of the pool, left open for the next message
+    // when this one went through.
+    Outcome send(const QString& from, const QString& to, const std::string& data, SmtpConnectionPool& pool) const;
     // Connects and logs in without sending anything.
     Outcome login_only() const;
 
   private:
-    Outcome run(const QString* from, const QString* to, const std::string* data) const;
+    Outcome run(const QString* from, const QString* to, const std::string* data, SmtpConnectionPool* pool) const;
 
     SMTPConfig config_;
 };

@@ -249,6 +249,36 @@ class TestSMTPSender : public QObject {
         QVERIFY(!mail.raw.contains('\0'));
     }
 
+    // One connection (and one login) carries message after message; a
+    // failed message closes its connection and the next opens a fresh one,
+    // so nothing is lost or sent twice.
+    void connection_kept_for_the_next_message_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("starttls") << "starttls";
+        QTest::newRow("implicit tls") << "tls";
+    }
+    void connection_kept_for_the_next_message() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        QFETCH(QString, kind);
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-1);
+        SMTPConfig config = config_for(kind, 3);
+        config.username =
+            peers.smtp_user + QStringLiteral("+reuse") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        SMTPSender sender(config);
+        const QStringList switches{"ok", "ok", "reject550", "ok", "dropdata", "ok", "ok"};
+        QStringList addresses;
+        QList<bool> sent;
+        for (const QString& which : switches) {
+            addresses << TestPeers::unique_address(which);
+            sent << sender.send(simple(addresses.back())).success;
+        }
+        QCOMPARE(sent, (QList<bool>{true, true, false, true, false, true, true}));
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            QCOMPARE(int(peers.smtp_messages(since, addresses[i]).size()), switches[i] == "reject550" ? 0 : 1);
+        // One login per connection: the first, one after the refusal, one after the drop.
+        QCOMPARE(int(peers.smtp_auth_events(config.username).size()), 3);
+    }
+
     // No value may add or split a header line.
     void header_values_cannot_inject_lines_data() {
         QTest::addColumn<QString>("where");
