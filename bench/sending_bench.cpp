@@ -1,6 +1,6 @@
 // Sending throughput: BatchQueue with SMTPSender against a plain libcurl loop
-// that hands already-built messages to the same local SMTP server, one
-// connection per message on both sides. Needs the test peers (source the
+// that hands already-built messages to the same local SMTP server over one
+// connection kept open (both sides reuse their connection). Needs the test peers (source the
 // env.sh that tools/testpeers/peers.py writes); talks to 127.0.0.1 only.
 //
 //   sending_bench [count] [plain|starttls]   defaults: 2000, both modes
@@ -64,7 +64,8 @@ std::string built_message(int i) {
            body + "\r\n--b--\r\n";
 }
 
-// The reference: a bare libcurl loop, same connection settings.
+// The reference: a bare libcurl loop, same connection settings, one handle
+// (so one connection and one login) for every message.
 double plain_loop(const Server& server, int count) {
     std::vector<std::string> messages;
     for (int i = 0; i < count; ++i)
@@ -74,8 +75,8 @@ double plain_loop(const Server& server, int count) {
     QElapsedTimer timer;
     timer.start();
     int failures = 0;
+    CURL* h = curl_easy_init();
     for (int i = 0; i < count; ++i) {
-        CURL* h = curl_easy_init();
         const std::string rcpt = "<bench+plain" + std::to_string(i) + "@example.org>";
         curl_slist* rcpts = curl_slist_append(nullptr, rcpt.c_str());
         Upload upload{&messages[i]};
@@ -92,12 +93,12 @@ double plain_loop(const Server& server, int count) {
         curl_easy_setopt(h, CURLOPT_READFUNCTION, read_upload);
         curl_easy_setopt(h, CURLOPT_READDATA, &upload);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(messages[i].size()));
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
         if (curl_easy_perform(h) != CURLE_OK)
             ++failures;
+        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
         curl_slist_free_all(rcpts);
-        curl_easy_cleanup(h);
     }
+    curl_easy_cleanup(h);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (failures)
         std::printf("  plain loop: %d failures\n", failures);
@@ -180,13 +181,13 @@ int main(int argc, char** argv) {
         servers.push_back({"starttls", qEnvironmentVariableIntValue("BREVLON_SMTP_STARTTLS_PORT"), true, user, password,
                            qEnvironmentVariable("BREVLON_TEST_CA")});
 
-    std::printf("sending %d messages per run, one connection per message\n", count);
+    std::printf("sending %d messages per run, each side over one kept connection\n", count);
     for (const Server& server : servers) {
         const double reference = plain_loop(server, count);
         double queue_ms = 0;
         const double ours = batch_queue_run(server, count, settings, &queue_ms);
         std::printf("%-9s libcurl loop %8.1f msg/s | BatchQueue+SMTPSender %8.1f msg/s (queueing %.0f ms) | "
-                    "ratio %.2f (goal >= 0.8)\n",
+                    "ratio %.2f (goal >= 0.9)\n",
                     qPrintable(server.mode), reference, ours, queue_ms, ours / reference);
     }
     return 0;
