@@ -1,5 +1,6 @@
 #include "database/DatabaseConfig.h"
 
+#include "database/DatabaseFileCheck.h"
 #include "utils/DotEnv.h"
 #include "utils/Logger.h"
 
@@ -14,7 +15,7 @@ static const Logger logger = Logger::module(QStringLiteral("database.config"));
 
 DatabaseConfig::DatabaseConfig(const QString& env_path) {
     DotEnv::load(env_path);
-    db_path_ = qEnvironmentVariable("DB_PATH");
+    db_path_ = DatabaseFileCheck::expand_home(qEnvironmentVariable("DB_PATH"));
     if (db_path_.isEmpty())
         db_path_ = QString::fromLatin1(DEFAULT_DB_PATH);
     test_db_path_ = qEnvironmentVariable("TEST_DB_PATH");

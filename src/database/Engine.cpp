@@ -2,6 +2,7 @@
 
 #include "database/DatabaseConfig.h"
 #include "database/DatabaseError.h"
+#include "database/DatabaseFileCheck.h"
 #include "utils/Logger.h"
 
 #include <QMutex>
@@ -70,7 +71,7 @@ QString Engine::path_from_url(const QString& url) {
     if (!url.startsWith(prefix) || url.size() == prefix.size())
         throw DatabaseError(QStringLiteral("Unsupported database URL (only sqlite:/// files are supported): %1")
                                 .arg(url.section(QLatin1Char(':'), 0, 0) + QStringLiteral(":...")));
-    return url.mid(prefix.size());
+    return DatabaseFileCheck::expand_home(url.mid(prefix.size()));
 }
 
 std::unique_ptr<Connection> Engine::acquire() {

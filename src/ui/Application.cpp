@@ -2,12 +2,14 @@
 
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
+#include "database/DatabaseFileCheck.h"
 #include "database/Engine.h"
 #include "services/sending/InterruptedSendRecovery.h"
 #include "services/smtp/MailLibraries.h"
 #include "ui/MainWindowFactory.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
+#include "utils/LoggingConfig.h"
 #include "utils/StreamLogHandler.h"
 
 #include <QApplication>
@@ -22,6 +24,11 @@ namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("main"));
 
+namespace {
+QString database_problem; // why the database could not be opened, for the error box
+QString log_file;         // where the log is written, when it is
+} // namespace
+
 void Application::setup_logging(const char* level_name) {
     static bool configured = false;
     if (configured)
@@ -30,6 +37,14 @@ void Application::setup_logging(const char* level_name) {
     const LogLevel level = log_level_from_name(QString::fromLatin1(level_name)).value_or(LogLevel::Info);
     Logger::set_root_level(level);
     Logger::add_handler(std::make_shared<StreamLogHandler>(stdout, level, format_console_line));
+    // A copy on disk: a window started from the desktop has no terminal.
+    try {
+        const LoggingConfig config(QString::fromLatin1(level_name));
+        Logger::add_handler(config.create_file_handler());
+        log_file = QFileInfo(config.log_file_path()).absoluteFilePath();
+    } catch (const std::exception& e) {
+        logger.warning(QStringLiteral("No log file: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 bool Application::validate_environment() {
@@ -51,10 +66,16 @@ bool Application::has_display() {
 }
 
 bool Application::initialize_database() {
+    database_problem.clear();
     try {
         DatabaseConfig config;
         if (!config.validate())
             throw std::runtime_error("database directory could not be created");
+        // Checked before anything is written: a read-only or foreign file
+        // must be left as it is.
+        if (const std::optional<QString> problem =
+                DatabaseFileCheck::problem(Engine::path_from_url(Engine::effective_url())))
+            throw std::runtime_error(problem->toStdString());
         Engine::instance();
         Database::create_all_tables();
         if (!Database::verify_connection()) {
@@ -64,7 +85,8 @@ bool Application::initialize_database() {
         logger.info(QStringLiteral("Database initialized successfully"));
         return true;
     } catch (const std::exception& e) {
-        logger.error(QStringLiteral("Failed to initialize database: %1").arg(QString::fromUtf8(e.what())));
+        database_problem = QString::fromUtf8(e.what());
+        logger.error(QStringLiteral("Failed to initialize database: %1").arg(database_problem));
         return false;
     }
 }
@@ -110,7 +132,8 @@ int Application::start() {
     } catch (const std::exception&) {
         // Reported by the database set-up below.
     }
-    const bool file_database = !database_path.isEmpty() && !database_path.startsWith(QLatin1Char(':'));
+    // An unusable path takes no lock either: the database set-up below says why.
+    const bool file_database = !database_path.isEmpty() && !DatabaseFileCheck::problem(database_path);
     InterruptedSendRecovery send_recovery(database_path);
     if (file_database && !send_recovery.claim() && send_recovery.held_elsewhere()) {
         logger.error(QStringLiteral("Database %1 is already open in another window").arg(database_path));
@@ -121,9 +144,14 @@ int Application::start() {
         return 1;
     }
     if (!initialize_database()) {
+        const QString where =
+            log_file.isEmpty() ? QStringLiteral("Details are in the log.")
+                               : QStringLiteral("Details are in the log: %1").arg(QDir::toNativeSeparators(log_file));
         QMessageBox::critical(nullptr, QStringLiteral("Database Error"),
-                              QStringLiteral("Failed to initialize the database.\n\n"
-                                             "Please check the logs for details."));
+                              QStringLiteral("Failed to initialize the database.\n\n%1\n\n%2")
+                                  .arg(database_problem.isEmpty() ? QStringLiteral("The database could not be opened.")
+                                                                  : database_problem,
+                                       where));
         return 1;
     }
 

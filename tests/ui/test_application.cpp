@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 using namespace brevlon;
 
@@ -39,36 +43,90 @@ class TestApplication : public QObject {
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     }
 
+    // Each ends start-up with the error box naming the cause, and the file
+    // as it was (no tables added, no journal mode changed).
     void database_failures_end_with_error_box_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not a database") << "foreign";
-        QTest::newRow("other url scheme") << "url";
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("not a database") << "garbage"
+                                        << "This file is not a database of this application: ";
+        QTest::newRow("other url scheme") << "url"
+                                          << "Unsupported database URL";
+        QTest::newRow("in memory") << "memory"
+                                   << "An in-memory database keeps nothing";
+        QTest::newRow("options in the address") << "options"
+                                                << "The database address carries options (\"?mode=ro\")";
+        QTest::newRow("another program's file") << "foreign"
+                                                << "This file belongs to another program";
+        QTest::newRow("read-only file") << "readonly"
+                                        << "The database file is read-only";
     }
     void database_failures_end_with_error_box() {
         QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        if (kind == "readonly" && ::geteuid() == 0)
+            QSKIP("file permissions do not bind root");
         QTemporaryDir dir;
         const QString path = dir.filePath("file.db");
-        if (kind == "foreign") {
+        qputenv("DB_PATH", path.toUtf8());
+        if (kind == "garbage") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
-            qputenv("DB_PATH", path.toUtf8());
-        } else {
-            qputenv("DB_PATH", path.toUtf8());
+        } else if (kind == "url") {
             qputenv("DATABASE_URL", "mysql://db/app");
+        } else if (kind == "memory") {
+            qputenv("DATABASE_URL", "sqlite:///:memory:");
+        } else if (kind == "options") {
+            qputenv("DATABASE_URL", ("sqlite:///" + path + "?mode=ro").toUtf8());
+        } else if (kind == "foreign") {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(db, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        } else if (kind == "readonly") {
+            QVERIFY(Application::initialize_database());
+            Engine::dispose();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         }
+        const auto contents = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        const QStringList files_before = QDir(dir.path()).entryList(QDir::Files);
         Engine::dispose();
         test::LogCapture logs;
         QString title, text;
         dismiss_next_box(&title, &text);
         QCOMPARE(Application::start(), 1);
         QCOMPARE(title, QStringLiteral("Database Error"));
-        QCOMPARE(text, QStringLiteral("Failed to initialize the database.\n\nPlease check the logs for details."));
+        QVERIFY2(text.startsWith(QStringLiteral("Failed to initialize the database.\n\n") + cause), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Details are in the log")), qPrintable(text));
         QVERIFY(logs.contains("Failed to initialize database: "));
+        QCOMPARE(contents(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files_before);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMainWindow*>(w) || !w->isVisible());
         qunsetenv("DATABASE_URL");
         Engine::dispose();
+    }
+
+    // "~" in the path is the user's home folder, as a shell would read it.
+    void home_folder_in_the_path() {
+        QTemporaryDir home;
+        const QByteArray saved_home = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("DB_PATH", "~/brevlon/app.db");
+        Engine::dispose();
+        const bool ok = Application::initialize_database();
+        Engine::dispose();
+        qputenv("HOME", saved_home);
+        QVERIFY(ok);
+        QVERIFY(QFileInfo::exists(home.filePath("brevlon/app.db")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("~")));
     }
 
     // A second start on a database that a running instance holds is refused
