@@ -328,12 +328,22 @@ void SettingsManager::set_value(const QString& key, const QVariant& value) {
     settings_->setValue(key, value);
 }
 
-void SettingsManager::sync() {
+bool SettingsManager::sync() {
+    QSettings::Status status = QSettings::NoError;
     {
         QMutexLocker lock(&mutex_);
         settings_->sync();
+        status = settings_->status();
+    }
+    if (status != QSettings::NoError) {
+        logger.error(QStringLiteral("Settings could not be written to %1 (%2)")
+                         .arg(settings_->fileName(), status == QSettings::AccessError
+                                                         ? QStringLiteral("access error")
+                                                         : QStringLiteral("format error")));
+        return false;
     }
     logger.debug(QStringLiteral("Settings synced to storage"));
+    return true;
 }
 
 void SettingsManager::save_geometry_bytes(const QByteArray& geometry, const QString& window_id) {

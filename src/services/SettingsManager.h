@@ -156,7 +156,9 @@ class SettingsManager {
     QVariant get_value(const QString& key, const QVariant& default_value = QVariant()) const;
     void set_value(const QString& key, const QVariant& value);
 
-    void sync();
+    // Writes pending changes out; false when the settings file could not be
+    // written (read-only, disk full).
+    bool sync();
 
     // Window geometry as Qt's saved-geometry bytes under "geometry/<id>".
     // Templates so that this class needs no widget headers; any type with

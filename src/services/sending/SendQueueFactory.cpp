@@ -1,11 +1,18 @@
 #include "services/sending/SendQueueFactory.h"
 
 #include "services/SettingsManager.h"
+#include "utils/DateTimeText.h"
 
 namespace brevlon {
 
 SendQueueFactory::SendQueueFactory(SettingsManager* settings)
     : settings_(settings ? *settings : get_settings_manager()) {}
+
+bool SendQueueFactory::can_keep_daily_count() const {
+    // A real write: a store with nothing pending reports success unchecked.
+    settings_.set_value(QStringLiteral("sending/last_run_started"), to_db_text(utc_now()));
+    return settings_.sync();
+}
 
 BatchConfig SendQueueFactory::batch_config() const {
     return BatchConfig::from_settings(settings_);

@@ -19,6 +19,10 @@ class SendQueueFactory {
   public:
     // settings: null means the process-wide settings.
     explicit SendQueueFactory(SettingsManager* settings = nullptr);
+    // True when the settings store takes writes: today's send count lives
+    // there, and a count that is not kept would let the daily limit be
+    // overrun after a restart.
+    bool can_keep_daily_count() const;
 
     BatchConfig batch_config() const;
     RetryPolicy retry_policy() const;

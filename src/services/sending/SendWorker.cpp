@@ -70,6 +70,9 @@ void SendWorker::send_all() {
     if (!sender_ || !rate_limiter_)
         throw std::invalid_argument("Email service is not configured");
 
+    if (!queues_.can_keep_daily_count())
+        throw std::runtime_error("Sending did not start: today's send count cannot be saved (the settings file cannot "
+                                 "be written), so the daily limit could be overrun after a restart");
     std::unique_ptr<Session> session = Database::get_session();
     // The session is closed on every way out; what a failed batch left
     // uncommitted is rolled back with it.

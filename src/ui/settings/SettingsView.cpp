@@ -295,9 +295,18 @@ void SettingsView::save_settings() {
     sender_tab_->store();
     preferences_tab_->store();
 
-    settings_.sync();
+    const bool written = settings_.sync();
     // A failed write moves the credential store to memory for good.
     update_storage_badge();
+    if (!written) {
+        // Kept as unsaved: the page still holds what the user meant.
+        settings_labels::show_status(save_status_,
+                                     QStringLiteral("Settings could not be saved: the settings file cannot be written "
+                                                    "(%1)")
+                                         .arg(QDir::toNativeSeparators(settings_.file_name())),
+                                     TextTone::ERROR);
+        return;
+    }
     // The providers keep the senders they built; dropping them makes the
     // next send use what was just saved (today's send counts are kept in
     // the settings and survive this).

@@ -9,6 +9,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -183,6 +185,27 @@ class TestSendWorker : public QObject {
 
     // A database failure inside the run is reported, not thrown, and the
     // worker's own session is gone afterwards (the test's can still write).
+    // Today's send count lives in the settings: when they cannot be written,
+    // no run starts (the daily limit could be overrun after a restart).
+    void refuses_to_start_when_the_daily_count_cannot_be_kept() {
+        const qint64 c = campaign();
+        const QList<qint64> ids = subscribers(3);
+        const QString file = test::TestSettings::file_path();
+        get_settings_manager().sync();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file goes: no write succeeds, for root neither
+        SendWorker worker(c, ids, sender, std::make_shared<RateLimiter>(1000));
+        QSignalSpy errors(&worker, &SendWorker::error);
+        worker.run();
+        QDir(file).removeRecursively();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().first().toString().startsWith(
+                     QStringLiteral("Sending did not start: today's send count cannot be saved")),
+                 qPrintable(errors.first().first().toString()));
+        QVERIFY(sender->messages().isEmpty());
+        QCOMPARE(stats(c).value("sent"), 0);
+    }
+
     void database_failure_becomes_an_error() {
         SendWorker worker(987654, subscribers(2), sender, std::make_shared<RateLimiter>(1000));
         QSignalSpy finished(&worker, &SendWorker::finished);

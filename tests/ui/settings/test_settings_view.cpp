@@ -81,6 +81,24 @@ class TestSettingsView : public QObject, ViewFixture {
         QVERIFY(page.text("sendgrid_test_status").isEmpty());
     }
 
+    // A settings file that cannot be written is not "Settings saved": the
+    // page says so and keeps its changes for another try.
+    void unwritable_settings_file_is_not_saved() {
+        Page page = open_view();
+        QSignalSpy saved(view.get(), &SettingsView::settings_saved);
+        const QString file = TestSettings::file_path();
+        get_settings_manager().sync();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file goes: no write succeeds, for root neither
+        page.edit("org_name_edit")->setText(QStringLiteral("Friends of the Park"));
+        page.click("save_button");
+        QDir(file).removeRecursively();
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(view->has_unsaved_changes());
+        QVERIFY2(page.save_status().startsWith(QStringLiteral("Settings could not be saved")),
+                 qPrintable(page.save_status()));
+    }
+
     // Screen readers name each field by what it holds, not by the box around it.
     void every_field_has_its_own_accessible_name() {
         Page page = open_view();
