@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 namespace brevlon {
 
 // Where and how the SMTP sender connects. The password comes from the
@@ -22,6 +25,8 @@ struct SMTPConfig {
     // Extra CA certificates (PEM) to trust instead of the system's; never set
     // by the application, only by tests that talk to a local server.
     QString ca_file;
+    // Set from another thread to end a running exchange within about a second.
+    std::shared_ptr<std::atomic_bool> cancel;
 
     // The one place a sender configuration is made from the stored settings.
     static SMTPConfig from(const SmtpSettings& smtp, const EndpointOverrides& endpoints);

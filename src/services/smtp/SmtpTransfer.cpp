@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <curl/curl.h>
@@ -105,6 +106,11 @@ QString greeting_domain(const QString* from, const QString& username) {
 
 size_t discard(char*, size_t size, size_t count, void*) {
     return size * count;
+}
+
+// libcurl calls this about once a second while it waits; non-zero aborts.
+int abort_when_cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic_bool*>(flag)->load() ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -211,6 +217,13 @@ SmtpTransfer::Outcome SmtpTransfer::run(const QString* from, const QString* to, 
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, trace);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &talk);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    if (config_.cancel) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abort_when_cancelled);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, config_.cancel.get());
+    } else {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+    }
 
     std::unique_ptr<curl_slist, ListDeleter> recipients;
     QByteArray mail_from;

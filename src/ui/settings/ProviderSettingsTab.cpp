@@ -25,7 +25,7 @@ ProviderSettingsTab::ProviderSettingsTab(CredentialStore& credentials, SettingsM
     layout->addWidget(build_provider_group());
     sendgrid_ = new SendGridSettingsGroup(credentials, endpoints, this);
     layout->addWidget(sendgrid_);
-    smtp_ = new SmtpSettingsGroup(credentials, settings, this);
+    smtp_ = new SmtpSettingsGroup(credentials, settings, endpoints, this);
     layout->addWidget(smtp_);
     unsubscribe_ = new UnsubscribeSettingsGroup(settings, this);
     layout->addWidget(unsubscribe_);

@@ -43,6 +43,7 @@ class ProviderSettingsTab : public QWidget {
     SendGridSettingsGroup* sendgrid() const { return sendgrid_; }
     UnsubscribeSettingsGroup* unsubscribe() const { return unsubscribe_; }
     ImapSettingsSection* imap() const { return imap_; }
+    SmtpSettingsGroup* smtp() const { return smtp_; }
 
   signals:
     void changed();

@@ -15,6 +15,7 @@
 #include "ui/settings/SenderSettingsTab.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsProblems.h"
+#include "ui/settings/SmtpSettingsGroup.h"
 #include "ui/settings/UnsubscribeSettingsGroup.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -101,6 +102,7 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::cleanup() {
     provider_tab_->imap()->cleanup();
+    provider_tab_->smtp()->cleanup();
 }
 
 std::optional<bool> SettingsView::subscription_tracking() const {

@@ -2,6 +2,8 @@
 
 #include "services/CredentialStore.h"
 #include "services/SettingsManager.h"
+#include "services/smtp/SMTPConfig.h"
+#include "services/smtp/SmtpTestWorker.h"
 #include "ui/settings/SettingsFields.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsProblems.h"
@@ -15,13 +17,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.settings.settings_view"));
 
-SmtpSettingsGroup::SmtpSettingsGroup(CredentialStore& credentials, SettingsManager& settings, QWidget* parent)
-    : QGroupBox(QStringLiteral("SMTP Configuration"), parent), credentials_(credentials), settings_(settings) {
+namespace {
+// Long enough for a slow server, short enough that a wrong host is told soon.
+constexpr int TEST_TIMEOUT_SECONDS = 10;
+} // namespace
+
+SmtpSettingsGroup::SmtpSettingsGroup(CredentialStore& credentials, SettingsManager& settings,
+                                     const EndpointOverrides& endpoints, QWidget* parent)
+    : QGroupBox(QStringLiteral("SMTP Configuration"), parent), credentials_(credentials), settings_(settings),
+      endpoints_(endpoints) {
     setObjectName(QStringLiteral("smtp_group"));
     auto* form = new QFormLayout(this);
     host_edit_ = settings_fields::line_edit("smtp_host_edit", QStringLiteral("smtp.example.com"), this);
@@ -58,6 +68,27 @@ SmtpSettingsGroup::SmtpSettingsGroup(CredentialStore& credentials, SettingsManag
     connect(port_spin_, &QSpinBox::valueChanged, this, &SmtpSettingsGroup::changed);
     connect(tls_check_, &QCheckBox::toggled, this, &SmtpSettingsGroup::changed);
     update_status();
+}
+
+SmtpSettingsGroup::~SmtpSettingsGroup() {
+    QPointer<QThread> thread = thread_;
+    cleanup();
+    // A cancelled test ends within about a second; give it that long so the
+    // process never tears down the mail library under a running thread.
+    if (thread && thread->isRunning())
+        thread->wait(3000);
+}
+
+void SmtpSettingsGroup::cleanup() {
+    if (!thread_)
+        return;
+    disconnect(thread_, nullptr, this, nullptr);
+    if (cancel_)
+        cancel_->store(true);
+    test_id_ = 0;
+    thread_.clear();
+    cancel_.reset();
+    test_button_->setEnabled(true);
 }
 
 void SmtpSettingsGroup::load() {
@@ -128,15 +159,60 @@ void SmtpSettingsGroup::update_status() {
 }
 
 void SmtpSettingsGroup::test_connection() {
+    if (thread_) {
+        settings_labels::show_status(test_status_, QStringLiteral("Test already in progress..."), TextTone::INFO);
+        return;
+    }
     const QString host = host_edit_->text().trimmed();
     if (host.isEmpty()) {
         settings_labels::show_status(test_status_, QStringLiteral("Enter SMTP host first"), TextTone::WARNING);
         return;
     }
     const int port = port_spin_->value();
-    settings_labels::show_status(test_status_, QStringLiteral("Configuration valid (%1:%2)").arg(host).arg(port),
-                                 TextTone::SUCCESS);
     logger.info(QStringLiteral("SMTP configuration validated: %1:%2").arg(host).arg(port));
+    // The settings alone say nothing about the server: the real exchange
+    // (connect, TLS, login) follows, off the GUI thread.
+    settings_labels::show_status(
+        test_status_, QStringLiteral("Configuration valid (%1:%2) - connecting to the server...").arg(host).arg(port),
+        TextTone::INFO);
+    SmtpSettings smtp;
+    smtp.host = host;
+    smtp.port = port;
+    smtp.use_tls = tls_check_->isChecked();
+    smtp.username = username_edit_->text().trimmed();
+    smtp.password = password_edit_->text();
+    SMTPConfig config = SMTPConfig::from(smtp, endpoints_);
+    config.timeout = TEST_TIMEOUT_SECONDS;
+    config.cancel = std::make_shared<std::atomic_bool>(false);
+    test_button_->setEnabled(false);
+
+    const quint64 test_id = next_test_id_++;
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("smtp_test"));
+    auto* worker = new SmtpTestWorker(config);
+    worker->moveToThread(thread);
+    thread_ = thread;
+    cancel_ = worker->cancel_flag();
+    test_id_ = test_id;
+    connect(thread, &QThread::started, worker, &SmtpTestWorker::run);
+    connect(worker, &SmtpTestWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Queued to this (GUI) thread; a test abandoned by cleanup() is ignored by its id.
+    connect(worker, &SmtpTestWorker::finished, this,
+            [this, test_id](bool success, const QString& message) { on_test_finished(test_id, success, message); });
+    thread->start();
+}
+
+void SmtpSettingsGroup::on_test_finished(quint64 test_id, bool success, const QString& message) {
+    if (test_id != test_id_)
+        return;
+    thread_.clear();
+    cancel_.reset();
+    test_id_ = 0;
+    test_button_->setEnabled(true);
+    settings_labels::show_status(test_status_, message, success ? TextTone::SUCCESS : TextTone::ERROR);
+    logger.info(QStringLiteral("SMTP connection test: %1").arg(success ? QStringLiteral("passed") : message));
 }
 
 } // namespace brevlon

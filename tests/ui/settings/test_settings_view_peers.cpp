@@ -191,6 +191,55 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         QVERIFY(page.button("imap_test_button")->isEnabled());
     }
 
+    // "Test Connection" for SMTP logs in for real, off the GUI thread: a
+    // wrong password is not "Configuration valid".
+    void smtp_test_through_the_page_data() {
+        QTest::addColumn<QString>("password"); // "" for the right one
+        QTest::addColumn<QString>("message");  // the start of the final status
+        QTest::newRow("right login")
+            << "" << QStringLiteral("Successfully connected to 127.0.0.1:%1").arg(peers.smtp_starttls_port);
+        QTest::newRow("wrong password") << "wrong"
+                                        << "Authentication failed: 535";
+    }
+    void smtp_test_through_the_page() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        Page page = open_view();
+        page.click_card("provider_cards", "smtp");
+        page.edit("smtp_host_edit")->setText(QStringLiteral("127.0.0.1"));
+        page.spin("smtp_port_spin")->setValue(peers.smtp_starttls_port);
+        page.check("smtp_tls_check")->setChecked(true);
+        page.edit("smtp_username_edit")->setText(peers.smtp_user);
+        page.edit("smtp_password_edit")->setText(password.isEmpty() ? peers.smtp_password : password);
+        page.click("smtp_test_button");
+        QVERIFY(page.text("smtp_test_status").startsWith(QStringLiteral("Configuration valid (127.0.0.1:")));
+        QVERIFY(!page.button("smtp_test_button")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(page.button("smtp_test_button")->isEnabled(), 15000);
+        QVERIFY2(page.text("smtp_test_status").startsWith(message), qPrintable(page.text("smtp_test_status")));
+    }
+
+    // A server that never answers: the page stays usable, and closing it
+    // ends the test at once.
+    void smtp_test_closed_mid_test() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        Page page = open_view();
+        page.click_card("provider_cards", "smtp");
+        page.edit("smtp_host_edit")->setText(QStringLiteral("127.0.0.1"));
+        page.spin("smtp_port_spin")->setValue(peers.silent_port);
+        page.click("smtp_test_button");
+        page.button("smtp_test_button")->setEnabled(true);
+        page.click("smtp_test_button");
+        QCOMPARE(page.text("smtp_test_status"), QStringLiteral("Test already in progress..."));
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        view->close();
+        view.reset();
+        QVERIFY(clock.elapsed() < 5000);
+        QTest::qWait(300);
+    }
+
     void imap_test_with_smtp_credentials() {
         BREVLON_REQUIRE_TEST_PEERS(peers);
         machine.state->entries.insert(QStringLiteral("NonProfitBrevlon/smtp_password"), peers.smtp_password);

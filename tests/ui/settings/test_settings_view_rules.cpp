@@ -286,12 +286,13 @@ class TestSettingsViewRules : public QObject, ViewFixture {
         QTest::newRow("smtp, no host") << Edit([](Page&) {}) << "smtp_test_button"
                                        << "smtp_test_status"
                                        << "Enter SMTP host first";
+        // Valid settings, then the real exchange: here with a port where nothing listens.
         QTest::newRow("smtp, host") << Edit([](Page& p) {
-            p.edit("smtp_host_edit")->setText(QStringLiteral(" mail.example.org "));
-            p.spin("smtp_port_spin")->setValue(465);
+            p.edit("smtp_host_edit")->setText(QStringLiteral(" 127.0.0.1 "));
+            p.spin("smtp_port_spin")->setValue(1);
         }) << "smtp_test_button"
                                     << "smtp_test_status"
-                                    << "Configuration valid (mail.example.org:465)";
+                                    << "Configuration valid (127.0.0.1:1) - connecting to the server...";
         QTest::newRow("imap, no host") << Edit([](Page&) {}) << "imap_test_button"
                                        << "imap_test_status"
                                        << "Enter IMAP host first";
@@ -321,8 +322,11 @@ class TestSettingsViewRules : public QObject, ViewFixture {
         page.click(qPrintable(button));
         QTEST(page.text(qPrintable(status_label)), "status");
         QVERIFY(!view->imap_test_running());
-        if (button == QLatin1String("smtp_test_button") && page.text("smtp_test_status").startsWith("Configuration"))
-            QVERIFY(log.contains(QStringLiteral("SMTP configuration validated: mail.example.org:465")));
+        if (button == QLatin1String("smtp_test_button") && page.text("smtp_test_status").startsWith("Configuration")) {
+            QVERIFY(log.contains(QStringLiteral("SMTP configuration validated: 127.0.0.1:1")));
+            QTRY_COMPARE(page.text("smtp_test_status"),
+                         QStringLiteral("Could not connect to 127.0.0.1:1 — check the SMTP host and port in Settings"));
+        }
     }
 };
 
