@@ -1,7 +1,8 @@
 #include "ui/settings/SendGridSettingsGroup.h"
 
 #include "services/CredentialStore.h"
-#include "services/sendgrid/SendGridClient.h"
+#include "services/sendgrid/ClientConfig.h"
+#include "services/sendgrid/SendGridTestWorker.h"
 #include "ui/settings/SettingsFields.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsProblems.h"
@@ -13,10 +14,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.settings.settings_view"));
+
+namespace {
+// Long enough for a slow network, short enough that a wrong address is told soon.
+constexpr int TEST_TIMEOUT_SECONDS = 15;
+} // namespace
 
 SendGridSettingsGroup::SendGridSettingsGroup(CredentialStore& credentials, const EndpointOverrides& endpoints,
                                              QWidget* parent)
@@ -108,7 +115,29 @@ void SendGridSettingsGroup::update_status() {
         settings_labels::show_status(status_, QStringLiteral("Not configured"), TextTone::MUTED);
 }
 
+SendGridSettingsGroup::~SendGridSettingsGroup() {
+    QPointer<QThread> thread = thread_;
+    cleanup();
+    // The requests have their own time-outs; wait briefly so that a test
+    // about to end does not outlive the mail library at exit.
+    if (thread && thread->isRunning())
+        thread->wait(3000);
+}
+
+void SendGridSettingsGroup::cleanup() {
+    if (!thread_)
+        return;
+    disconnect(thread_, nullptr, this, nullptr);
+    test_id_ = 0;
+    thread_.clear();
+    test_button_->setEnabled(true);
+}
+
 void SendGridSettingsGroup::test_connection() {
+    if (thread_) {
+        settings_labels::show_status(test_status_, QStringLiteral("Test already in progress..."), TextTone::INFO);
+        return;
+    }
     const QString key = api_key_edit_->text().trimmed();
     if (key.isEmpty()) {
         settings_labels::show_status(test_status_, QStringLiteral("Enter an API key first"), TextTone::WARNING);
@@ -121,41 +150,65 @@ void SendGridSettingsGroup::test_connection() {
         return;
     }
     settings_labels::show_status(test_status_, QStringLiteral("Testing connection..."), TextTone::INFO);
-    test_status_->repaint();
+    test_button_->setEnabled(false);
+    ClientConfig config = ClientConfig::from(key, endpoints_);
+    config.timeout = TEST_TIMEOUT_SECONDS;
 
-    try {
-        SendGridClient client(ClientConfig::from(key, endpoints_));
-        const auto [connected, message] = client.test_connection();
-        if (!connected) {
-            settings_labels::show_status(test_status_, QStringLiteral("Connection failed: ") + message,
-                                         TextTone::ERROR);
-            return;
-        }
-        subscription_tracking_ = client.get_subscription_tracking_status().first;
-        click_tracking_ = client.get_click_tracking_status().first;
-        open_tracking_ = client.get_open_tracking_status().first;
+    // Four requests of up to the time-out each: never on the GUI thread.
+    const quint64 test_id = next_test_id_++;
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("sendgrid_test"));
+    auto* worker = new SendGridTestWorker(config);
+    worker->moveToThread(thread);
+    thread_ = thread;
+    test_id_ = test_id;
+    connect(thread, &QThread::started, worker, &SendGridTestWorker::run);
+    connect(worker, &SendGridTestWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(
+        worker, &SendGridTestWorker::finished, this,
+        [this, test_id](bool connected, const QString& message, int subscription, int clicks, int opens, bool error) {
+            on_test_finished(test_id, connected, message, subscription, clicks, opens, error);
+        });
+    thread->start();
+}
 
-        QStringList services;
-        if (*subscription_tracking_)
-            services << QStringLiteral("Subscription Tracking");
-        if (*click_tracking_)
-            services << QStringLiteral("Click Tracking");
-        if (*open_tracking_)
-            services << QStringLiteral("Open Tracking");
-        const QString text = services.isEmpty()
-                                 ? QStringLiteral("✓ Connected | No tracking services enabled")
-                                 : QStringLiteral("✓ Connected | Enabled: ") + services.join(QStringLiteral(", "));
-        settings_labels::show_status(test_status_, text, TextTone::SUCCESS);
-        logger.info(QStringLiteral("SendGrid connection test successful, services: %1")
-                        .arg(QLatin1Char('[') + services.join(QStringLiteral(", ")) + QLatin1Char(']')));
-        emit tracking_states_changed(true);
-    } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        settings_labels::show_status(test_status_, QStringLiteral("Error: ") + error, TextTone::ERROR);
-        logger.error(QStringLiteral("SendGrid connection test failed: %1").arg(error));
+void SendGridSettingsGroup::on_test_finished(quint64 test_id, bool connected, const QString& message, int subscription,
+                                             int clicks, int opens, bool error) {
+    if (test_id != test_id_)
+        return;
+    thread_.clear();
+    test_id_ = 0;
+    test_button_->setEnabled(true);
+    if (error) {
+        settings_labels::show_status(test_status_, QStringLiteral("Error: ") + message, TextTone::ERROR);
+        logger.error(QStringLiteral("SendGrid connection test failed: %1").arg(message));
         forget_tracking_states();
         emit tracking_states_changed(false);
+        return;
     }
+    if (!connected) {
+        settings_labels::show_status(test_status_, QStringLiteral("Connection failed: ") + message, TextTone::ERROR);
+        return;
+    }
+    subscription_tracking_ = subscription == SendGridTestWorker::ON;
+    click_tracking_ = clicks == SendGridTestWorker::ON;
+    open_tracking_ = opens == SendGridTestWorker::ON;
+    QStringList services;
+    if (*subscription_tracking_)
+        services << QStringLiteral("Subscription Tracking");
+    if (*click_tracking_)
+        services << QStringLiteral("Click Tracking");
+    if (*open_tracking_)
+        services << QStringLiteral("Open Tracking");
+    const QString text = services.isEmpty()
+                             ? QStringLiteral("✓ Connected | No tracking services enabled")
+                             : QStringLiteral("✓ Connected | Enabled: ") + services.join(QStringLiteral(", "));
+    settings_labels::show_status(test_status_, text, TextTone::SUCCESS);
+    logger.info(QStringLiteral("SendGrid connection test successful, services: %1")
+                    .arg(QLatin1Char('[') + services.join(QStringLiteral(", ")) + QLatin1Char(']')));
+    emit tracking_states_changed(true);
 }
 
 } // namespace brevlon

@@ -3,12 +3,14 @@
 #include "services/sending/EndpointOverrides.h"
 
 #include <QGroupBox>
+#include <QPointer>
 
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QThread;
 
 namespace brevlon {
 
@@ -25,6 +27,7 @@ class SendGridSettingsGroup : public QGroupBox {
     static constexpr const char* API_KEYS_URL = "https://app.sendgrid.com/settings/api_keys";
 
     SendGridSettingsGroup(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent = nullptr);
+    ~SendGridSettingsGroup() override;
 
     // Returns whether a key was stored.
     bool load();
@@ -35,7 +38,11 @@ class SendGridSettingsGroup : public QGroupBox {
     void reset();
     void set_active(bool active);
 
+    // Runs on a thread of its own; the result arrives on this (GUI) thread.
     void test_connection();
+    bool test_running() const { return !thread_.isNull(); }
+    // Drops a running test: its result is ignored.
+    void cleanup();
     void forget_tracking_states();
     std::optional<bool> subscription_tracking() const { return subscription_tracking_; }
     std::optional<bool> open_tracking() const { return open_tracking_; }
@@ -49,12 +56,17 @@ class SendGridSettingsGroup : public QGroupBox {
 
   private:
     void update_status();
+    void on_test_finished(quint64 test_id, bool connected, const QString& message, int subscription, int clicks,
+                          int opens, bool error);
 
     CredentialStore& credentials_;
     EndpointOverrides endpoints_;
     std::optional<bool> subscription_tracking_;
     std::optional<bool> open_tracking_;
     std::optional<bool> click_tracking_;
+    QPointer<QThread> thread_;
+    quint64 test_id_ = 0;
+    quint64 next_test_id_ = 1;
 
     QLineEdit* api_key_edit_ = nullptr;
     QPushButton* show_button_ = nullptr;

@@ -103,6 +103,11 @@ SettingsView::~SettingsView() = default;
 void SettingsView::cleanup() {
     provider_tab_->imap()->cleanup();
     provider_tab_->smtp()->cleanup();
+    provider_tab_->sendgrid()->cleanup();
+}
+
+bool SettingsView::sendgrid_test_running() const {
+    return provider_tab_->sendgrid()->test_running();
 }
 
 std::optional<bool> SettingsView::subscription_tracking() const {

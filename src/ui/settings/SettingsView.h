@@ -49,6 +49,7 @@ class SettingsView : public QWidget {
     std::optional<bool> open_tracking() const;
     std::optional<bool> click_tracking() const;
     bool imap_test_running() const;
+    bool sendgrid_test_running() const;
 
   signals:
     void settings_saved();

@@ -83,7 +83,8 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         get_settings_manager().set_track_opens(true);
         get_settings_manager().set_unsubscribe_method(QStringLiteral("url"));
         Page page = open_view();
-
+        // The test runs on its own thread; the page is usable meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(!view->sendgrid_test_running(), 20000);
         QTEST(page.text("sendgrid_test_status"), "status");
         QVERIFY(!view->has_unsaved_changes());
         QVERIFY(page.save_status().isEmpty());
@@ -112,6 +113,9 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         Page page = open_view();
         page.edit("api_key_edit")->setText(peers.api_key_with(QStringLiteral("trackingon")));
         page.click("sendgrid_test_button");
+        QVERIFY(!page.button("sendgrid_test_button")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->sendgrid_test_running(), 20000);
+        QVERIFY(page.button("sendgrid_test_button")->isEnabled());
         QCOMPARE(view->subscription_tracking(), std::optional<bool>(true));
         QCOMPARE(page.selected("unsubscribe_cards"), QStringLiteral("sendgrid_tracking"));
         QCOMPARE(page.card("unsubscribe_cards", "mailto")->toolTip(),
@@ -141,6 +145,7 @@ class TestSettingsViewPeers : public QObject, ViewFixture {
         page = Page(*view);
         page.edit("api_key_edit")->setText(QStringLiteral("SG.unreachable-key-123456"));
         page.click("sendgrid_test_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!view->sendgrid_test_running(), 20000);
         QVERIFY2(page.text("sendgrid_test_status").startsWith(QStringLiteral("Connection failed: Connection error")),
                  qPrintable(page.text("sendgrid_test_status")));
         QVERIFY(!view->subscription_tracking().has_value());
