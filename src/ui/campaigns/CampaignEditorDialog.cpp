@@ -161,7 +161,7 @@ QWidget* CampaignEditorDialog::build_top_line(const QString& title) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QLabel(title, line);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     auto* cancel = colored_button(QStringLiteral("Cancel"), "#7f8c8d", line);
     save_button_ = colored_button(QStringLiteral("Save as Draft"), "#3498db", line);
     schedule_button_ = colored_button(QStringLiteral("Schedule"), "#f39c12", line);

@@ -85,7 +85,7 @@ QWidget* CampaignListView::build_header() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Campaigns"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #2c3e50;"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     edit_button_ = colored_button(QStringLiteral("Edit"), "#3498db", header);
     schedule_button_ = colored_button(QStringLiteral("Schedule"), "#f39c12", header);
     schedule_button_->setToolTip(QStringLiteral("Schedule campaign for later"));

@@ -14,7 +14,7 @@ EmailPreviewPanel::EmailPreviewPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Email Preview"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; color: #2c3e50;"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
     refresh_button_ = new QPushButton(QStringLiteral("Refresh Preview"), this);
     header->addWidget(title);
     header->addStretch();

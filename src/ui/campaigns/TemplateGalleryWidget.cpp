@@ -198,7 +198,7 @@ void TemplateGalleryWidget::set_search_text(const QString& text) {
 void TemplateGalleryWidget::update_selection_display() {
     if (selected_) {
         selection_label_->setText(QStringLiteral("Selected: ") + field(*selected_, "name"));
-        selection_label_->setStyleSheet(QStringLiteral("font-weight: bold; color: #2c3e50;"));
+        selection_label_->setStyleSheet(QStringLiteral("font-weight: bold;"));
     } else {
         selection_label_->setText(QStringLiteral("No template selected"));
         selection_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));

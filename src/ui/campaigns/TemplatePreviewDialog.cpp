@@ -103,7 +103,7 @@ QWidget* TemplatePreviewDialog::build_header() {
                                         "padding: 3px 8px; border-radius: 3px;")
                              .arg(TemplateCard::category_color(category)));
     auto* name = new QLabel(text("name"), band);
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     description_label_ = new QLabel(display_text::shortened(text("description"), 80, 77), band);
     description_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
     row->addWidget(badge);

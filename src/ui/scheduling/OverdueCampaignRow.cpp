@@ -34,8 +34,10 @@ OverdueCampaignRow::OverdueCampaignRow(const OverdueEntry& entry, const QDateTim
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
     setObjectName(QStringLiteral("overdueRow"));
+    // A white card in either theme, so its texts bring their own dark colour.
     setStyleSheet(QStringLiteral("#overdueRow { background: #fff; border: 1px solid #ddd; border-radius: 6px; "
-                                 "padding: 8px; margin: 4px 0; }"));
+                                 "padding: 8px; margin: 4px 0; } "
+                                 "#overdueRow QLabel, #overdueRow QRadioButton { color: #2c3e50; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
     layout->setSpacing(scaled(8));

@@ -39,7 +39,7 @@ OverdueCampaignsDialog::OverdueCampaignsDialog(const std::vector<OverdueEntry>& 
                                              "choose how to handle each one:</p>"),
                               this);
     header->setWordWrap(true);
-    header->setStyleSheet(QStringLiteral("color: #2c3e50;"));
+    header->setStyleSheet(QString());
     layout->addWidget(header);
 
     auto* warning = new QFrame(this);

@@ -21,7 +21,7 @@ namespace brevlon {
 ColumnMappingStep::ColumnMappingStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Map Columns to Fields"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     layout->addWidget(title);
     auto* description = new QLabel(QStringLiteral("Map each CSV column to a subscriber field. The wizard has "
                                                   "automatically detected MailChimp-style columns."),

@@ -24,7 +24,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.wizards.csv_impor
 FileSelectionStep::FileSelectionStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Select CSV File"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     layout->addWidget(title);
     auto* description = new QLabel(QStringLiteral("Select a CSV file containing your subscriber list. The wizard "
                                                   "supports MailChimp exports and standard CSV formats."),

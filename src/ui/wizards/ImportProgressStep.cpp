@@ -20,7 +20,7 @@ namespace brevlon {
 ImportProgressStep::ImportProgressStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(QStringLiteral("Importing Subscribers"), this);
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     layout->addWidget(title_);
     description_ = new QLabel(QStringLiteral("Please wait while subscribers are imported..."), this);
     description_->setStyleSheet(QStringLiteral("color: #666;"));
