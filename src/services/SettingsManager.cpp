@@ -330,16 +330,27 @@ void SettingsManager::set_value(const QString& key, const QVariant& value) {
 
 bool SettingsManager::sync() {
     QSettings::Status status = QSettings::NoError;
+    QString file;
     {
         QMutexLocker lock(&mutex_);
         settings_->sync();
         status = settings_->status();
+        file = settings_->fileName();
+        if (status != QSettings::NoError) {
+            // A store keeps its first error for good; a fresh one over the
+            // same file lets a later write (after the disk was freed) succeed
+            // and say so. What failed to be written is read from the file
+            // again, as it really is.
+            auto fresh = std::make_unique<QSettings>(file, settings_->format());
+            if (QCoreApplication* app = QCoreApplication::instance(); app && fresh->thread() != app->thread())
+                fresh->moveToThread(app->thread());
+            settings_ = std::move(fresh);
+        }
     }
     if (status != QSettings::NoError) {
         logger.error(QStringLiteral("Settings could not be written to %1 (%2)")
-                         .arg(settings_->fileName(), status == QSettings::AccessError
-                                                         ? QStringLiteral("access error")
-                                                         : QStringLiteral("format error")));
+                         .arg(file, status == QSettings::AccessError ? QStringLiteral("access error")
+                                                                     : QStringLiteral("format error")));
         return false;
     }
     logger.debug(QStringLiteral("Settings synced to storage"));

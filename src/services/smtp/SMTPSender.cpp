@@ -101,10 +101,9 @@ std::string SMTPSender::compose(const EmailMessage& message, const QString& mess
     const QMap<QString, QString> text_values = SendTimeTokens::for_text(values, false);
     // Mail with HTML alone reads as spam to many filters and as nothing to
     // text-only readers.
-    content.plain =
-        replace_tokens(message.plain_content().isEmpty() ? PlainTextFromHtml::convert(message.html_content())
-                                                         : message.plain_content(),
-                       text_values);
+    content.plain = replace_tokens(message.plain_content(), text_values);
+    if (content.plain.isEmpty())
+        content.plain = replace_tokens(PlainTextFromHtml::convert(message.html_content()), text_values);
     content.message_id = message_id;
     content.date = QDateTime::currentDateTimeUtc();
     return MimeComposer::compose(message, content);
