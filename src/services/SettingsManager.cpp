@@ -333,19 +333,18 @@ bool SettingsManager::sync() {
     QString file;
     {
         QMutexLocker lock(&mutex_);
-        settings_->sync();
-        status = settings_->status();
         file = settings_->fileName();
-        if (status != QSettings::NoError) {
-            // A store keeps its first error for good; a fresh one over the
-            // same file lets a later write (after the disk was freed) succeed
-            // and say so. What failed to be written is read from the file
-            // again, as it really is.
+        if (settings_->status() != QSettings::NoError) {
+            // A store keeps its first error for good: after a failed write,
+            // a fresh one over the same file (sharing its pending changes)
+            // lets this write succeed, or fail, and say which.
             auto fresh = std::make_unique<QSettings>(file, settings_->format());
             if (QCoreApplication* app = QCoreApplication::instance(); app && fresh->thread() != app->thread())
                 fresh->moveToThread(app->thread());
             settings_ = std::move(fresh);
         }
+        settings_->sync();
+        status = settings_->status();
     }
     if (status != QSettings::NoError) {
         logger.error(QStringLiteral("Settings could not be written to %1 (%2)")

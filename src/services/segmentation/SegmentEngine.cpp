@@ -14,7 +14,7 @@ bool joins_with_or(const Segment& segment) {
 // The subscriber columns in load order; those no rule reads are selected as NULL.
 QString subscriber_select(const std::vector<PreparedRule>& rules, bool full_records, bool with_consent) {
     bool email = full_records, name = full_records, tags = full_records, consent_given = full_records || with_consent,
-         consent_date = full_records, created = full_records, updated = full_records;
+         consent_date = full_records || with_consent, created = full_records, updated = full_records;
     for (const PreparedRule& rule : rules) {
         if (!rule.field_enum)
             continue;

@@ -12,6 +12,7 @@
 #include "ui/settings/UnsubscribeSettingsGroup.h"
 
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace brevlon {
@@ -119,8 +120,12 @@ void ProviderSettingsTab::on_provider_changed() {
 }
 
 void ProviderSettingsTab::on_tracking_states_changed(bool learned) {
-    if (learned)
+    if (learned) {
+        // What the account allows is no edit of the user's (the test's
+        // answer may arrive well after the page loaded).
+        const QSignalBlocker quiet(this);
         unsubscribe_->update_availability(provider(), sendgrid_->subscription_tracking());
+    }
     emit tracking_availability_changed();
 }
 

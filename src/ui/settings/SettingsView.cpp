@@ -257,6 +257,8 @@ void SettingsView::mark_changed() {
 }
 
 void SettingsView::update_tracking_availability() {
+    // Boxes the account's answer enables or disables are no edit of the user's.
+    FlagScope quiet(suppress_changes_);
     const SendGridSettingsGroup* sendgrid = provider_tab_->sendgrid();
     preferences_tab_->set_tracking_availability(provider_tab_->provider(), sendgrid->open_tracking(),
                                                 sendgrid->click_tracking());
