@@ -33,6 +33,8 @@ using namespace brevlon;
 
 namespace {
 
+const QSize LAPTOP(1350, 680);
+
 void shoot(QWidget& widget, const QString& path, const QSize& size = QSize()) {
     if (size.isValid())
         widget.resize(size);
@@ -95,16 +97,19 @@ int main(int argc, char* argv[]) {
         shoot(edit, dir + QStringLiteral("/edit-subscriber") + suffix);
     }
     {
-        // A laptop screen: the editor must fit 1366 x 768 with a taskbar.
+        // A laptop screen: the editor must fit 1366 x 768 less a 40-pixel
+        // panel and the title bar, as the dialog caps itself on such a screen.
         CampaignEditorDialog editor(session);
+        editor.setMinimumSize(editor.minimumSize().boundedTo(LAPTOP));
         editor.gallery()->select_template_by_name(QStringLiteral("Event - Invitation"));
-        shoot(editor, dir + QStringLiteral("/campaign-editor-gallery") + suffix, QSize(1366, 720));
+        shoot(editor, dir + QStringLiteral("/campaign-editor-gallery") + suffix, LAPTOP);
         editor.gallery()->use_button()->click();
-        shoot(editor, dir + QStringLiteral("/campaign-editor-details") + suffix, QSize(1366, 720));
+        shoot(editor, dir + QStringLiteral("/campaign-editor-details") + suffix, LAPTOP);
     }
     {
         CampaignEditorDialog read_only(session, sent);
-        shoot(read_only, dir + QStringLiteral("/campaign-editor-sent") + suffix, QSize(1366, 720));
+        read_only.setMinimumSize(read_only.minimumSize().boundedTo(LAPTOP));
+        shoot(read_only, dir + QStringLiteral("/campaign-editor-sent") + suffix, LAPTOP);
     }
     {
         TemplatePreviewDialog preview(*get_template_by_name(QStringLiteral("Appeal - Donation Request")));

@@ -20,8 +20,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevlon {
 
@@ -62,7 +65,10 @@ CampaignEditorDialog::CampaignEditorDialog(Session& session, const std::optional
     preview_panel_ = new EmailPreviewPanel(splitter);
     splitter->addWidget(tabs_);
     splitter->addWidget(preview_panel_);
-    splitter->setSizes({550, 550});
+    // Every tab title whole: no scroll arrows hiding "3. Select Recipients".
+    tabs_->tabBar()->setUsesScrollButtons(false);
+    const int left = std::max(550, tabs_->minimumSizeHint().width());
+    splitter->setSizes({left, std::max(400, 1100 - left)});
     layout->addWidget(splitter, 1);
 
     connect(gallery_, &TemplateGalleryWidget::template_selected, this, &CampaignEditorDialog::on_template_selected);

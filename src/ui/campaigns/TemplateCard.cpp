@@ -2,7 +2,9 @@
 
 #include "ui/common/DisplayText.h"
 #include "ui/common/StatusIcon.h"
+#include "ui/theme/ThemeManager.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
@@ -22,8 +24,10 @@ QString TemplateCard::category_color(const QString& category) {
 
 TemplateCard::TemplateCard(const QVariantMap& tmpl, QWidget* parent) : QFrame(parent), template_(tmpl) {
     setObjectName(QStringLiteral("TemplateCard"));
-    setMinimumSize(200, 140);
-    setMaximumSize(250, 180);
+    // The card and its texts grow together with the interface's font, so
+    // the texts always fit the card.
+    setMinimumSize(scaled(200), scaled(140));
+    setMaximumSize(scaled(250), scaled(180));
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -32,9 +36,10 @@ TemplateCard::TemplateCard(const QVariantMap& tmpl, QWidget* parent) : QFrame(pa
     const QString category = tmpl.value(QStringLiteral("category")).toString();
     auto* header = new QHBoxLayout;
     auto* badge = new QLabel(display_text::token_title(category), this);
-    badge->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; font-size: 10px; "
+    badge->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; font-size: %2px; "
                                         "padding: 2px 6px; border-radius: 3px;")
-                             .arg(category_color(category)));
+                             .arg(category_color(category))
+                             .arg(scaled(10)));
     preview_button_ = new QPushButton(this);
     preview_button_->setIcon(StatusIcon::icon(StatusIcon::Kind::PREVIEW));
     preview_button_->setIconSize(QSize(18, 18));
@@ -48,21 +53,27 @@ TemplateCard::TemplateCard(const QVariantMap& tmpl, QWidget* parent) : QFrame(pa
     layout->addLayout(header);
 
     auto* name = new QLabel(this->name(), this);
-    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13px; color: #2c3e50;"));
+    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px; color: #2c3e50;").arg(scaled(13)));
     name->setWordWrap(true);
     layout->addWidget(name);
 
     auto* description =
         new QLabel(display_text::shortened(tmpl.value(QStringLiteral("description")).toString(), 100, 97), this);
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("color: #34495e;"));
+    description->setStyleSheet(QStringLiteral("color: #34495e; font-size: %1px;").arg(scaled(12)));
     layout->addWidget(description, 1);
 
     auto* subject =
         new QLabel(QStringLiteral("Subject: ") +
                        display_text::shortened(tmpl.value(QStringLiteral("subject_template")).toString(), 40, 40),
                    this);
-    subject->setStyleSheet(QStringLiteral("color: #7f8c8d; font-style: italic;"));
+    subject->setStyleSheet(QStringLiteral("color: #7f8c8d; font-style: italic; font-size: %1px;").arg(scaled(11)));
+    // One line that ends in "…" where the card ends, rather than cut mid-letter.
+    QFont subject_font = subject->font();
+    subject_font.setPixelSize(scaled(11));
+    subject_font.setItalic(true);
+    subject->setToolTip(subject->text());
+    subject->setText(QFontMetrics(subject_font).elidedText(subject->text(), Qt::ElideRight, scaled(250) - 24));
     layout->addWidget(subject);
 
     connect(preview_button_, &QPushButton::clicked, this, &TemplateCard::preview_clicked);

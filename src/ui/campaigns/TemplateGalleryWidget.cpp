@@ -78,19 +78,18 @@ QWidget* TemplateGalleryWidget::build_filter_line() {
     search_field_ = new QLineEdit(line);
     search_field_->setPlaceholderText(QStringLiteral("Search templates..."));
     search_field_->setClearButtonEnabled(true);
-    search_field_->setMaximumWidth(250);
     category_box_ = new QComboBox(line);
-    category_box_->setMinimumWidth(150);
+    // Wide enough for its longest entry at any font size.
+    category_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     category_box_->addItem(QStringLiteral("All Categories"), QString());
     const QStringList categories = enum_values<TemplateCategory>();
     for (qsizetype i = 0; i < categories.size(); ++i)
         category_box_->addItem(display_name(static_cast<TemplateCategory>(i)), categories[i]);
     count_label_ = new QLabel(line);
     row->addWidget(new QLabel(QStringLiteral("Search:"), line));
-    row->addWidget(search_field_);
+    row->addWidget(search_field_, 1);
     row->addWidget(new QLabel(QStringLiteral("Category:"), line));
     row->addWidget(category_box_);
-    row->addStretch();
     row->addWidget(count_label_);
     return line;
 }

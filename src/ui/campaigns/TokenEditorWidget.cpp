@@ -91,7 +91,8 @@ TokenEditorWidget::TokenEditorWidget(QWidget* parent) : QWidget(parent) {
     note->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
-    scroll_->setMinimumHeight(scaled(400));
+    // It scrolls: a laptop's screen need not hold all of it at once.
+    scroll_->setMinimumHeight(scaled(200));
     layout->addWidget(heading);
     layout->addWidget(note);
     layout->addWidget(scroll_, 1);

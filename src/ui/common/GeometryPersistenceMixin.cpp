@@ -45,7 +45,10 @@ void GeometryPersistenceMixin::fit_to_screen(QWidget* widget) {
     const QSize room = screen->availableGeometry().size() - QSize(FRAME_ALLOWANCE_WIDTH, FRAME_ALLOWANCE_HEIGHT);
     if (room.isEmpty())
         return;
-    widget->setMinimumSize(widget->minimumSize().boundedTo(room));
+    // Only a minimum larger than the screen: setting one where none was set
+    // would switch the layout's own minimum off.
+    if (widget->minimumWidth() > room.width() || widget->minimumHeight() > room.height())
+        widget->setMinimumSize(widget->minimumSize().boundedTo(room));
     if (widget->width() > room.width() || widget->height() > room.height())
         widget->resize(widget->size().boundedTo(room));
 }

@@ -21,6 +21,9 @@ AddSubscriberDialog::AddSubscriberDialog(Session& session, QWidget* parent, Dupl
     setModal(true);
     setMinimumSize(scaled(400), scaled(300));
     auto* layout = new QVBoxLayout(this);
+    // Never smaller than what it holds: with a fixed minimum alone, a
+    // larger font or more tags would squeeze rows over each other.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setSpacing(scaled(12));
     layout->setContentsMargins(scaled(16), scaled(16), scaled(16), scaled(16));
     form_ = new SubscriberForm(session, scaled(8), this);

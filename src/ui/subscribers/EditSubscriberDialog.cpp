@@ -38,6 +38,9 @@ EditSubscriberDialog::EditSubscriberDialog(Session& session, qint64 subscriber_i
     setModal(true);
     setMinimumWidth(400);
     auto* layout = new QVBoxLayout(this);
+    // Never smaller than what it holds: with a fixed minimum alone, a
+    // larger font or more tags would squeeze rows over each other.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setSpacing(12);
     auto* id_label = new QLabel(QStringLiteral("Subscriber ID: %1").arg(subscriber_id), this);
     id_label->setStyleSheet(QStringLiteral("color: #7f8c8d; font-size: 11px;"));

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -97,7 +98,9 @@ class TestCampaignEditor : public QObject {
         QVERIFY(editor.raw_editor()->isHidden());
         QVERIFY(editor.schedule_button()->isEnabled());
         QCOMPARE(editor.tabs()->currentIndex(), 0);
-        QCOMPARE(editor.size(), QSize(1200, 800));
+        // Its default size where the screen has room, and never more than the screen.
+        const QSize room = editor.screen()->availableGeometry().size() - QSize(16, 48);
+        QCOMPARE(editor.size(), QSize(1200, 800).boundedTo(room));
 
         editor.from_name_edit()->clear();
         QCOMPARE(editor.preview_panel()->from_label()->text(), QStringLiteral("ada@example.org"));

@@ -120,7 +120,11 @@ class TestTemplateGallery : public QObject {
         const QString expected = description_length > 100 ? description.left(97) + QStringLiteral("...") : description;
         QCOMPARE(expected.size(), shown);
         QVERIFY(texts.contains(expected));
-        QVERIFY(texts.contains(QStringLiteral("Subject: ") + QString(40, QLatin1Char('s')) + QStringLiteral("...")));
+        // The subject line ends in "…" where the card ends; its tooltip has it in full.
+        QStringList tooltips;
+        for (const QLabel* label : gallery.cards().first()->findChildren<QLabel*>())
+            tooltips << label->toolTip();
+        QVERIFY(tooltips.contains(QStringLiteral("Subject: ") + QString(40, QLatin1Char('s')) + QStringLiteral("...")));
         QVERIFY(texts.contains(QStringLiteral("Thank You")));
         QCOMPARE(TemplateCard::category_color(QStringLiteral("thank_you")), QStringLiteral("#e91e63"));
         QCOMPARE(TemplateCard::category_color(QStringLiteral("misc")), QStringLiteral("#95a5a6"));

@@ -49,6 +49,8 @@ SendCampaignDialog::SendCampaignDialog(Session& session, const Campaign& campaig
     setMinimumSize(scaled(600), scaled(500));
 
     auto* layout = new QVBoxLayout(this);
+    // Never smaller than the page it shows (long check reasons wrap onto more lines).
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     pages_ = new QStackedWidget(this);
     confirmation_ = new SendConfirmationPage(pages_);
     progress_ = new SendProgressPage(pages_);

@@ -108,7 +108,14 @@ void SendConfirmationPage::show_checks(const QList<PreSendCheck>& checks) {
         row->addWidget(label);
         QLabel* reason = nullptr;
         if (!check.passed) {
-            reason = new QLabel(QStringLiteral("- ") + check.reason, this);
+            // Beside the check while short; a long one (a list of unfilled
+            // fields) is cut with "…" and shown whole in its tooltip, so the
+            // dialog never grows past the screen.
+            constexpr qsizetype REASON_SHOWN = 70;
+            const QString text = QStringLiteral("- ") + check.reason;
+            reason = new QLabel(text.size() > REASON_SHOWN ? text.left(REASON_SHOWN - 1) + QChar(0x2026) : text, this);
+            reason->setTextFormat(Qt::PlainText);
+            reason->setToolTip(check.reason);
             reason->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
             row->addWidget(reason);
         }
@@ -127,7 +134,7 @@ void SendConfirmationPage::show_limit_warning(const QString& text) {
 QList<QPair<QString, QString>> SendConfirmationPage::check_texts() const {
     QList<QPair<QString, QString>> texts;
     for (const auto& [label, reason] : check_rows_)
-        texts.append(qMakePair(label->text(), reason ? reason->text() : QString()));
+        texts.append(qMakePair(label->text(), reason ? QStringLiteral("- ") + reason->toolTip() : QString()));
     return texts;
 }
 
