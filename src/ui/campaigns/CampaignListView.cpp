@@ -4,6 +4,8 @@
 #include "services/SettingsManager.h"
 #include "ui/campaigns/CampaignColumn.h"
 #include "ui/campaigns/CampaignTableModel.h"
+#include "ui/common/FlowLayout.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -82,8 +84,9 @@ CampaignListView::~CampaignListView() = default;
 
 QWidget* CampaignListView::build_header() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The buttons wrap onto a second line where the page is too narrow for
+    // them at the chosen font size, instead of being cut.
+    auto* row = new FlowLayout(header, 0, scaled(6));
     auto* title = new QLabel(QStringLiteral("Campaigns"), header);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     edit_button_ = colored_button(QStringLiteral("Edit"), "#3498db", header);
@@ -97,7 +100,6 @@ QWidget* CampaignListView::build_header() {
     schedules_button_->setToolTip(QStringLiteral("View and cancel scheduled sends"));
     connect(schedules_button_, &QPushButton::clicked, this, &CampaignListView::manage_schedules_requested);
     row->addWidget(title);
-    row->addStretch();
     for (QPushButton* button :
          {edit_button_, schedule_button_, send_button_, delete_button_, schedules_button_, new_button_})
         row->addWidget(button);
@@ -133,7 +135,9 @@ QWidget* CampaignListView::build_filter_line() {
 QWidget* CampaignListView::build_counts_line() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("CampaignCounts"));
-    frame->setStyleSheet(QStringLiteral("QFrame#CampaignCounts { background-color: #ecf0f1; border-radius: 4px; }"));
+    // A light strip in either theme, so its texts bring their own dark colour.
+    frame->setStyleSheet(QStringLiteral("QFrame#CampaignCounts { background-color: #ecf0f1; border-radius: 4px; } "
+                                        "QFrame#CampaignCounts QLabel { color: #2c3e50; }"));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 8, 12, 8);
     counts_label_ = new QLabel(frame);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevlon {
 
 SendConfirmationPage::SendConfirmationPage(QWidget* parent) : QWidget(parent) {
@@ -111,7 +113,7 @@ void SendConfirmationPage::show_checks(const QList<PreSendCheck>& checks) {
             // Beside the check while short; a long one (a list of unfilled
             // fields) is cut with "…" and shown whole in its tooltip, so the
             // dialog never grows past the screen.
-            constexpr qsizetype REASON_SHOWN = 70;
+            const auto REASON_SHOWN = static_cast<qsizetype>(std::max(30.0, 70.0 / scale_factor()));
             const QString text = QStringLiteral("- ") + check.reason;
             reason = new QLabel(text.size() > REASON_SHOWN ? text.left(REASON_SHOWN - 1) + QChar(0x2026) : text, this);
             reason->setTextFormat(Qt::PlainText);
