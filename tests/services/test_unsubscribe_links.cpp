@@ -373,7 +373,10 @@ void TestUnsubscribeLinks::send_time_dates_and_organisation() {
     tokens = SendTimeTokens::build(QString(), QString(), QStringLiteral("Helpers & Co"),
                                    QStringLiteral("1 Road\r\nTown\nCountry"), UnsubscribeLink(), local);
     QCOMPARE(tokens.value(QStringLiteral("organization_name")), QStringLiteral("Helpers & Co"));
-    QCOMPARE(tokens.value(QStringLiteral("organization_address")), QStringLiteral("1 Road<br>Town<br>Country"));
+    // Line breaks kept as text; the HTML part gets them as <br>.
+    QCOMPARE(tokens.value(QStringLiteral("organization_address")), QStringLiteral("1 Road\nTown\nCountry"));
+    QCOMPARE(SendTimeTokens::for_html(tokens).value(QStringLiteral("organization_address")),
+             QStringLiteral("1 Road<br>Town<br>Country"));
 
     // With organisation settings and a link, the map holds every system token.
     UnsubscribeLink link;
@@ -398,11 +401,15 @@ void TestUnsubscribeLinks::send_time_values_are_single_line() {
     const QMap<QString, QString> tokens =
         SendTimeTokens::build(QStringLiteral("Ada\r\nBcc: victim@example.com"), QStringLiteral("a@example.org\n"),
                               QStringLiteral("Org\nX-Evil: 1"), QStringLiteral("Line 1\nLine 2"), link);
-    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
+    // What a subject line gets: every value on one line.
+    const QMap<QString, QString> subject_values = SendTimeTokens::for_text(tokens, true);
+    for (auto it = subject_values.cbegin(); it != subject_values.cend(); ++it) {
         if (it.key() == QStringLiteral("unsubscribe_links"))
             continue; // HTML body only, never a header
         QVERIFY2(!has_line_break(it.value()), qPrintable(it.key()));
     }
+    // Only the organisation address keeps its lines, for the body.
+    QCOMPARE(tokens.value(QStringLiteral("organization_address")), QStringLiteral("Line 1\nLine 2"));
     QCOMPARE(tokens.value(QStringLiteral("first_name")), QStringLiteral("Ada"));
     QCOMPARE(tokens.value(QStringLiteral("last_name")), QStringLiteral("Bcc: victim@example.com"));
 }

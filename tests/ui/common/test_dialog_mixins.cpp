@@ -1,10 +1,12 @@
 #include "services/SettingsManager.h"
 #include "support/LogCapture.h"
 #include "support/TestSettings.h"
+#include "ui/common/GeometryPersistenceMixin.h"
 #include "ui/common/PersistentDialog.h"
 #include "ui/common/WithContextHelp.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWizard>
 #include <QtTest>
 
@@ -108,7 +110,11 @@ class TestDialogMixins : public QObject {
             wizard.reject();
         }
         ImportWizard again;
-        QCOMPARE(again.size(), QSize(800, 640));
+        // As left, within what the screen has room for.
+        const QSize room =
+            again.screen()->availableGeometry().size() -
+            QSize(GeometryPersistenceMixin::FRAME_ALLOWANCE_WIDTH, GeometryPersistenceMixin::FRAME_ALLOWANCE_HEIGHT);
+        QCOMPARE(again.size(), QSize(800, 640).boundedTo(room));
     }
 
     void context_sections_data() {
