@@ -21,6 +21,7 @@
 #include "ui/campaigns/send/SendProgressPage.h"
 #include "ui/campaigns/send/SendResultPage.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -35,9 +36,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace brevlon;
@@ -521,6 +524,37 @@ class TestSendCampaignDialog : public QObject {
             QStringLiteral("3 emails remain queued. Use Retry Send to send them.")));
         QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
         QCOMPARE(stats(*c.id()).value("sent"), 3);
+    }
+
+    // The disk fills up mid-send (no file may grow any more): the run ends,
+    // the result page says what went out, and the rest stays owed.
+    void full_disk_mid_send_reports_what_went_out() {
+        const Campaign c = campaign();
+        subscribers(6);
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        bool limited = false;
+        sender->on_send = [&](const EmailMessage&) {
+            if (sender->recipients().size() != 4 || limited)
+                return;
+            // No file may grow past its size now: the next commit finds the disk full.
+            qint64 largest = 0;
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                largest = std::max(largest, QFileInfo(db->path() + suffix).size());
+            rlimit full = before;
+            full.rlim_cur = static_cast<rlim_t>(largest);
+            limited = setrlimit(RLIMIT_FSIZE, &full) == 0;
+        };
+        auto d = dialog(c);
+        send_and_wait(*d);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous_handler);
+        QVERIFY(limited);
+        QCOMPARE(d->result_page()->header_label()->text(), QStringLiteral("Send Failed"));
+        QCOMPARE(d->result_page()->sent_label()->text(), QStringLiteral("Successfully sent: 3"));
+        QCOMPARE(stats(*c.id()).value("sent"), 3);
+        QCOMPARE(stats(*c.id()).value("queued"), 3);
     }
 
     // Stop ends the run after the delivery in flight; a later send of the same
