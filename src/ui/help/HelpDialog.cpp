@@ -141,6 +141,7 @@ void HelpDialog::build_contents() {
     for (const HelpDocument::Section& section : HelpDocument::sections()) {
         auto* item = section.chapter || !chapter ? new QTreeWidgetItem(toc_) : new QTreeWidgetItem(chapter);
         item->setText(0, section.title);
+        item->setToolTip(0, section.title);
         item->setData(0, Qt::UserRole, section.anchor);
         if (section.chapter)
             chapter = item;

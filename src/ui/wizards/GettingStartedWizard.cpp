@@ -15,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -50,6 +53,10 @@ GettingStartedWizard::GettingStartedWizard(SettingsManager& settings, Credential
     setWindowTitle(QStringLiteral("Getting Started - Velmora Brevlon"));
     setObjectName(QStringLiteral("getting_started_wizard"));
     setMinimumSize(scaled(600), scaled(500));
+    QSize first_size(scaled(720), scaled(700));
+    if (const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen())
+        first_size = first_size.boundedTo(display->availableSize());
+    resize(first_size);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -70,7 +77,12 @@ GettingStartedWizard::GettingStartedWizard(SettingsManager& settings, Credential
     completion_ = new CompletionStep(stack_);
     steps_ = {new WelcomeStep(stack_), new DatabaseStep(database_path, stack_), email_, sender_, import_, completion_};
     for (BaseWizardStep* step : steps_) {
-        stack_->addWidget(step);
+        // At large fonts or on small screens a step scrolls instead of squeezing its rows.
+        auto* scroll = new QScrollArea(stack_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(step);
+        stack_->addWidget(scroll);
         connect(step, &BaseWizardStep::validation_changed, this, &GettingStartedWizard::update_navigation);
     }
     layout->addWidget(stack_, 1);
