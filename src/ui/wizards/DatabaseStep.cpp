@@ -33,8 +33,11 @@ DatabaseStep::DatabaseStep(const QString& database_path, QWidget* parent)
     auto* about_layout = new QVBoxLayout(about);
     for (const char* line :
          {"Your data is stored locally - we never send it to external servers",
-          "The database file can be backed up like any other file", "Back it up while the application is closed"})
-        about_layout->addWidget(new QLabel(QStringLiteral("• ") + QString::fromLatin1(line), about));
+          "The database file can be backed up like any other file", "Back it up while the application is closed"}) {
+        auto* label = new QLabel(QStringLiteral("• ") + QString::fromLatin1(line), about);
+        label->setWordWrap(true);
+        about_layout->addWidget(label);
+    }
     content_layout()->addWidget(about);
     content_layout()->addStretch();
     set_valid(true);

@@ -81,6 +81,7 @@ GettingStartedWizard::GettingStartedWizard(SettingsManager& settings, Credential
         auto* scroll = new QScrollArea(stack_);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(step);
         stack_->addWidget(scroll);
         connect(step, &BaseWizardStep::validation_changed, this, &GettingStartedWizard::update_navigation);
