@@ -1,13 +1,19 @@
 #include "support/LogCapture.h"
 #include "ui/help/ContextMapper.h"
+#include "ui/help/HelpBrowser.h"
 #include "ui/help/HelpMarkdown.h"
 #include "ui/help/HelpSearchEngine.h"
 #include "ui/help/HelpSystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QWidget>
 #include <QtTest>
 
@@ -120,6 +126,33 @@ class TestHelpSystem : public QObject {
         }
         help.show_context_help(QStringLiteral("campaign_editor"));
         QCOMPARE(help.history().last(), QStringLiteral("campaign-creation"));
+    }
+
+    void browser_shows_topics_history_and_results() {
+        HelpSystem help(content());
+        HelpBrowser browser(help);
+        QSignalSpy selected(&browser, &HelpBrowser::topic_selected);
+        QVERIFY(!browser.back_button()->isEnabled());
+        help.show_topic(QStringLiteral("scheduling"));
+        QCOMPARE(browser.title_label()->text(), QStringLiteral("Scheduling"));
+        QVERIFY(browser.content()->toPlainText().contains(QStringLiteral("Plan a later send.")));
+        QCOMPARE(selected.size(), 1);
+        help.show_topic(QStringLiteral("../secret"));
+        QCOMPARE(browser.title_label()->text(), QStringLiteral("Topic Not Found"));
+        QVERIFY(browser.content()->toPlainText().contains(QStringLiteral("The help topic ../secret was not found.")));
+        QVERIFY(browser.back_button()->isEnabled());
+        browser.back_button()->click();
+        QCOMPARE(browser.title_label()->text(), QStringLiteral("Scheduling"));
+        QVERIFY(browser.forward_button()->isEnabled());
+
+        browser.search_box()->setText(QStringLiteral("import csv"));
+        browser.search();
+        QCOMPARE(browser.results_label()->text(), QStringLiteral("Search Results (2)"));
+        browser.result_list()->itemClicked(browser.result_list()->item(0));
+        QCOMPARE(browser.title_label()->text(), QStringLiteral("Import and Export"));
+        browser.search_box()->setText(QStringLiteral("zzzz"));
+        browser.search();
+        QCOMPARE(browser.result_list()->item(0)->text(), QStringLiteral("No results found"));
     }
 
     void markdown_escapes_first_data() {
