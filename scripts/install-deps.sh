@@ -15,6 +15,8 @@ packages=(
     # test peers and headless runs
     openssl python3 python3-aiosmtpd dovecot-core dovecot-imapd
     dbus gnome-keyring xvfb xauth
+    # text of the exported user guide PDF, checked by the help tests
+    poppler-utils
 )
 
 installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |

@@ -4,6 +4,7 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberPageQuery.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/FirstRunCheck.h"
 #include "services/SettingsManager.h"
 #include "services/scheduler/ScheduledCampaignSender.h"
 #include "services/segmentation/SegmentService.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     build_status_bar();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MainWindow::on_theme_changed);
     connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, &MainWindow::update_minimum_size);
+    install_context_help();
 
     // The designed size grows with the font; without a saved size it must
     // still fit the screen, or Save is off it at the largest fonts.
@@ -58,13 +60,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     subscriber_view_->load_page(0);
     update_status_bar();
     start_campaign_scheduler();
-    if (get_settings_manager().is_setup_complete())
+    if (FirstRunCheck::wizard_due(get_settings_manager()))
+        QTimer::singleShot(100, this, &MainWindow::run_getting_started_wizard);
+    else if (get_settings_manager().is_setup_complete())
         QTimer::singleShot(500, this, &MainWindow::check_overdue_campaigns);
     logger.info(QStringLiteral("MainWindow initialized"));
 }
 
 MainWindow::~MainWindow() {
     stop_campaign_scheduler();
+    close_help();
 }
 
 void MainWindow::build_layout() {
@@ -173,6 +178,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             logger.error(QStringLiteral("Error closing database session: %1").arg(QString::fromUtf8(e.what())));
         }
     }
+    // A detached guide is a window of its own and would keep the process running.
+    close_help();
     logger.info(QStringLiteral("MainWindow closing"));
     event->accept();
 }

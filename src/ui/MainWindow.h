@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@ class QStackedWidget;
 namespace brevlon {
 
 class CampaignListView;
+class HelpDialog;
 class CampaignRepository;
 class CampaignScheduler;
 class ScheduledCampaignSender;
@@ -110,9 +112,22 @@ class MainWindow : public QMainWindow {
     void check_overdue_campaigns();
     void handle_overdue_decisions(const std::vector<OverdueCampaignDecision>& decisions);
 
-    // The guide section of a window's help context; empty for the top of the guide.
+    // The getting-started wizard (MainWindowFirstRun.cpp): on a first start
+    // and from the Help menu. Finish stores its settings, reloads the
+    // Settings page and the providers, marks setup complete and imports the
+    // CSV file it named.
+    void run_getting_started_wizard();
+
+    // The guide and the release notes (MainWindowHelp.cpp).
+    // The guide section of a window: the current page of the main window, a
+    // dialog's help context or its class; empty for the top of the guide.
     static QString help_section_for(const QWidget* window);
+    // Opens the guide at `section`, or at the active window's section. Over a
+    // modal dialog the guide is modal itself, so it can be used.
     void show_user_guide(const QString& section = QString());
+    void show_whats_new();
+    // Created on first use, kept for the window's life; null before.
+    HelpDialog* help_dialog() const;
 
     Session& session() { return *session_; }
     const MainWindowActions& actions() const { return actions_; }
@@ -126,6 +141,8 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // F1 while a modal dialog is active: the menu's shortcut is blocked there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // MainWindow.cpp
@@ -159,6 +176,10 @@ class MainWindow : public QMainWindow {
     // False when the user keeps the window open.
     bool confirm_close_for_schedules();
 
+    // MainWindowHelp.cpp
+    void install_context_help();
+    void close_help();
+
     // MainWindowMenus.cpp
     void build_menus();
     QAction* add_action(QMenu* menu, const QString& text, const QKeySequence& shortcut, const QString& status_tip);
@@ -181,6 +202,7 @@ class MainWindow : public QMainWindow {
     CampaignListView* campaign_view_ = nullptr;
     SegmentListView* segment_view_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QPointer<HelpDialog> help_dialog_;
 };
 
 } // namespace brevlon

@@ -1,7 +1,5 @@
-// Menu bar of the main window. Actions of features this version does not
-// offer yet are created disabled, so the menus keep their final shape.
+// Menu bar of the main window.
 #include "ui/MainWindow.h"
-#include "ui/common/HelpButtonMixin.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
 
@@ -77,6 +75,7 @@ void MainWindow::build_menus() {
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     a.getting_started = add_action(help, QStringLiteral("&Getting Started Wizard..."), QKeySequence(),
                                    QStringLiteral("Run the Getting Started wizard"));
+    connect(a.getting_started, &QAction::triggered, this, &MainWindow::run_getting_started_wizard);
     help->addSeparator();
     a.user_guide = add_action(help, QStringLiteral("&User Guide"), QKeySequence(Qt::Key_F1),
                               QStringLiteral("Open the User Guide"));
@@ -94,20 +93,10 @@ void MainWindow::build_menus() {
     a.about = add_action(help, QStringLiteral("&About"), QKeySequence(), QStringLiteral("About Non-Profit Brevlon"));
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about);
 
-    // Not offered yet: the getting-started wizard, the user guide and release notes.
-    for (QAction* pending : {a.getting_started, a.user_guide, a.faq, a.troubleshooting, a.whats_new})
-        pending->setEnabled(false);
-}
-
-QString MainWindow::help_section_for(const QWidget* window) {
-    const auto* help = dynamic_cast<const HelpButtonMixin*>(window);
-    return help ? HelpButtonMixin::_context_to_section(help->_get_help_context_id()) : QString();
-}
-
-void MainWindow::show_user_guide(const QString& section) {
-    const QString target = section.isEmpty() ? help_section_for(QApplication::activeWindow()) : section;
-    // The guide itself is not part of this version; its action stays disabled.
-    logger.debug(QStringLiteral("User guide requested at section \"%1\"").arg(target));
+    connect(a.whats_new, &QAction::triggered, this, &MainWindow::show_whats_new);
+    // F1 reaches the guide from every window of the application; modal
+    // dialogs are handled in eventFilter (MainWindowHelp.cpp).
+    a.user_guide->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void MainWindow::show_about() {

@@ -1,5 +1,6 @@
 #include "support/TestSettings.h"
 
+#include "services/FirstRunCheck.h"
 #include "services/SettingsManager.h"
 #include "services/sending/EndpointDefaults.h"
 #include "support/TestPeers.h"
@@ -37,6 +38,9 @@ QString TestSettings::install() {
         local.sendgrid_base_url = peers.available() ? peers.api_base_url : QStringLiteral("http://127.0.0.1:9/v3");
         local.ca_file = peers.available() ? peers.ca_path : QString();
         EndpointDefaults::set(local);
+        // Windows open over fresh settings here; the getting-started wizard
+        // would stop them. Tests of the first start turn it on again.
+        FirstRunCheck::set_enabled(false);
         return true;
     }();
     Q_UNUSED(installed);

@@ -164,11 +164,11 @@ class TestMainWindow : public QObject {
         row("&Tools", "Process &Unsubscribe Requests...", "",
             "Process email-based unsubscribe requests and update consent status", true);
         row("&Tools", "Manage &Tags...", "", "Manage subscriber tags", true);
-        row("&Help", "&Getting Started Wizard...", "", "Run the Getting Started wizard", false);
-        row("&Help", "&User Guide", "F1", "Open the User Guide", false);
-        row("&Help", "&FAQ", "", "Frequently asked questions", false);
-        row("&Help", "&Troubleshooting", "", "Troubleshooting common issues", false);
-        row("&Help", "What's &New...", "", "See what's new in this version", false);
+        row("&Help", "&Getting Started Wizard...", "", "Run the Getting Started wizard", true);
+        row("&Help", "&User Guide", "F1", "Open the User Guide", true);
+        row("&Help", "&FAQ", "", "Frequently asked questions", true);
+        row("&Help", "&Troubleshooting", "", "Troubleshooting common issues", true);
+        row("&Help", "What's &New...", "", "See what's new in this version", true);
         row("&Help", "&About", "", "About Non-Profit Brevlon", true);
     }
     void menus() {
@@ -583,7 +583,7 @@ class TestMainWindow : public QObject {
 
     void help_section_of_the_active_window() {
         open_window();
-        QCOMPARE(MainWindow::help_section_for(window_.get()), QString());
+        QCOMPARE(MainWindow::help_section_for(window_.get()), QStringLiteral("subscribers"));
         QCOMPARE(MainWindow::help_section_for(nullptr), QString());
         AddSubscriberDialog add(window_->session(), window_.get());
         QCOMPARE(MainWindow::help_section_for(&add), QStringLiteral("add-subscribers"));

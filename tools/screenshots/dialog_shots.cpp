@@ -8,6 +8,8 @@
 #include "repositories/CampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
+#include "services/CredentialStore.h"
+#include "services/SettingsManager.h"
 #include "services/ThemeMode.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
@@ -16,15 +18,22 @@
 #include "ui/campaigns/TemplateGalleryWidget.h"
 #include "ui/campaigns/TemplatePreviewDialog.h"
 #include "ui/campaigns/send/SendCampaignDialog.h"
+#include "ui/help/HelpDialog.h"
+#include "ui/help/WhatsNewDialog.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
 #include "ui/subscribers/EditSubscriberDialog.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/wizards/EmailConfigStep.h"
+#include "ui/wizards/GettingStartedWizard.h"
+#include "ui/wizards/SenderStep.h"
 #include "utils/DateTimeText.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -118,6 +127,37 @@ int main(int argc, char* argv[]) {
     {
         SendCampaignDialog send(session, sent, nullptr, nullptr);
         shoot(send, dir + QStringLiteral("/send-dialog") + suffix);
+    }
+    {
+        CredentialStore memory(nullptr);
+        QTemporaryDir user_folder;
+        GettingStartedWizard wizard(get_settings_manager(), memory, user_folder.path(), db.path());
+        shoot(wizard, dir + QStringLiteral("/wizard-welcome") + suffix);
+        wizard.go_next();
+        shoot(wizard, dir + QStringLiteral("/wizard-database") + suffix);
+        wizard.go_next();
+        wizard.email_step()->set_data({{QStringLiteral("provider"), QStringLiteral("SMTP (Generic)")},
+                                       {QStringLiteral("smtp_host"), QStringLiteral("mail.example.org")},
+                                       {QStringLiteral("smtp_port"), QStringLiteral("58a")}});
+        shoot(wizard, dir + QStringLiteral("/wizard-email") + suffix);
+        wizard.skip_step();
+        wizard.sender_step()->set_data({{QStringLiteral("sender_name"), QStringLiteral("Harbor News")},
+                                        {QStringLiteral("sender_email"), QStringLiteral("news@harbor")}});
+        shoot(wizard, dir + QStringLiteral("/wizard-sender") + suffix);
+        wizard.sender_step()->set_data({{QStringLiteral("sender_email"), QStringLiteral("news@harbor.org")}});
+        wizard.go_next();
+        shoot(wizard, dir + QStringLiteral("/wizard-import") + suffix);
+        wizard.skip_step();
+        shoot(wizard, dir + QStringLiteral("/wizard-complete") + suffix);
+    }
+    {
+        HelpDialog help;
+        help.search_box()->setText(QStringLiteral("daily limit"));
+        shoot(help, dir + QStringLiteral("/help-search") + suffix);
+        help.search_box()->setText(QStringLiteral("no such words"));
+        shoot(help, dir + QStringLiteral("/help-not-found") + suffix);
+        WhatsNewDialog notes;
+        shoot(notes, dir + QStringLiteral("/whats-new") + suffix);
     }
     return 0;
 }

@@ -30,6 +30,13 @@ QString HelpButtonMixin::_context_to_section(const QString& context_id) {
         {QStringLiteral("scheduling"), QStringLiteral("scheduling")},
         {QStringLiteral("troubleshooting"), QStringLiteral("troubleshooting")},
         {QStringLiteral("faq"), QStringLiteral("faq")},
+        {QStringLiteral("import_dialog"), QStringLiteral("import-export")},
+        {QStringLiteral("segment_manager"), QStringLiteral("segments")},
+        {QStringLiteral("segment_editor"), QStringLiteral("segments")},
+        {QStringLiteral("settings_dialog"), QStringLiteral("settings")},
+        {QStringLiteral("email_provider_settings"), QStringLiteral("email-provider")},
+        {QStringLiteral("analytics_dashboard"), QStringLiteral("analytics")},
+        {QStringLiteral("getting_started_wizard"), QStringLiteral("first-steps")},
     };
     return sections.value(context_id);
 }
@@ -60,6 +67,13 @@ bool HelpButtonMixin::handle_help_event(QEvent* event) {
     _open_context_help();
     event->accept();
     return true;
+}
+
+void HelpButtonMixin::open_section(QWidget* origin, const QString& section) {
+    if (handler())
+        handler()(origin, section);
+    else
+        logger.debug(QStringLiteral("No help browser available; section \"%1\" not shown").arg(section));
 }
 
 void HelpButtonMixin::set_context_help_handler(ContextHelpHandler new_handler) {

@@ -34,6 +34,8 @@ class HelpButtonMixin {
     // Installed by the help browser once it exists; until then opening
     // context help only logs.
     static void set_context_help_handler(ContextHelpHandler handler);
+    // Opens the guide at `section` for a "?" button inside `origin`.
+    static void open_section(QWidget* origin, const QString& section);
 
   private:
     QWidget* help_widget();

@@ -89,13 +89,15 @@ QVBoxLayout* page_layout(QWidget* page) {
     return layout;
 }
 
-void store_secret(CredentialStore& credentials, CredentialType type, const QString& value, const char* failure_log) {
+StorageResult store_secret(CredentialStore& credentials, CredentialType type, const QString& value,
+                           const char* failure_log) {
     const StorageResult result = credentials.store(type, value);
     // A success with a message kept the secret in memory only: it will not
     // survive a restart, which the user should hear about as well.
     if (!result.success || result.error_message)
         logger.warning(
             QString::fromLatin1(failure_log).arg(result.error_message.value_or(QStringLiteral("unknown error"))));
+    return result;
 }
 
 } // namespace brevlon::settings_fields

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/CredentialType.h"
+#include "services/StorageResult.h"
 
 #include <QString>
 
@@ -34,7 +35,8 @@ bool is_address(const QString& text);
 // The margins and spacing of a tab's page.
 QVBoxLayout* page_layout(QWidget* page);
 // Stores a secret; a failure or a memory-only result is logged with `failure_log` ("...: %1").
-void store_secret(CredentialStore& credentials, CredentialType type, const QString& value, const char* failure_log);
+StorageResult store_secret(CredentialStore& credentials, CredentialType type, const QString& value,
+                           const char* failure_log);
 
 } // namespace settings_fields
 

@@ -319,14 +319,23 @@ void SettingsView::save_settings() {
     // The providers keep the senders they built; dropping them makes the
     // next send use what was just saved (today's send counts are kept in
     // the settings and survive this).
-    reset_email_provider();
-    reset_sendgrid_provider();
+    reload_providers();
 
     has_changes_ = false;
     provider_edited_ = false;
     settings_labels::show_status(save_status_, QStringLiteral("Settings saved"), TextTone::SUCCESS);
     logger.info(QStringLiteral("Settings saved successfully"));
     emit settings_saved();
+}
+
+void SettingsView::reload_stored() {
+    load_settings();
+    reload_providers();
+}
+
+void SettingsView::reload_providers() {
+    reset_email_provider();
+    reset_sendgrid_provider();
 }
 
 void SettingsView::reset_to_defaults() {

@@ -43,6 +43,12 @@ class SettingsView : public QWidget {
     bool confirm_leave();
     // Stops waiting for a running IMAP test; its result is ignored.
     void cleanup();
+    // After settings were written elsewhere (the getting-started wizard): the
+    // page shows the stored values, so a later Save cannot overwrite them,
+    // and the providers rebuild their senders from them.
+    void reload_stored();
+    // Drops the providers' senders so the next send uses the stored settings.
+    static void reload_providers();
 
     // Tracking states learned by the last SendGrid test; none while unknown.
     std::optional<bool> subscription_tracking() const;
