@@ -1,11 +1,11 @@
 #include "ui/wizards/EmailConfigStep.h"
 
 #include "services/imap/ImapConnectionTester.h"
+#include "ui/help/ContextualHelpButton.h"
+#include "ui/help/TooltipManager.h"
 #include "ui/settings/SettingsFields.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
-#include "ui/widgets/ContextualHelpButton.h"
-#include "ui/widgets/TooltipManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "ui/widgets/TooltipManager.h"
+#include "ui/help/TooltipManager.h"
 
-#include "ui/widgets/BuiltinTooltips.h"
+#include "ui/help/BuiltinTooltips.h"
 #include "utils/Logger.h"
 
 #include <QCoreApplication>

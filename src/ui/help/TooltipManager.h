@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/TooltipContent.h"
+#include "ui/help/TooltipContent.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ui/widgets/TooltipContent.h"
+#include "ui/help/TooltipContent.h"
 
 namespace brevlon {
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/ContextualHelpButton.h"
+#include "ui/help/ContextualHelpButton.h"
 
 #include "ui/theme/ThemeManager.h"
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/BuiltinTooltips.h"
+#include "ui/help/BuiltinTooltips.h"
 
 namespace brevlon {
 

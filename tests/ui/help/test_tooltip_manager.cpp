@@ -1,8 +1,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "ui/MainWindow.h"
-#include "ui/widgets/ContextualHelpButton.h"
-#include "ui/widgets/TooltipManager.h"
+#include "ui/help/ContextualHelpButton.h"
+#include "ui/help/TooltipManager.h"
 
 #include <QAction>
 #include <QFile>
