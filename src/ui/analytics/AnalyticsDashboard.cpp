@@ -75,18 +75,27 @@ void AnalyticsDashboard::showEvent(QShowEvent* event) {
     }
 }
 
+// Two rows, so the controls stay visible at large font sizes: the title
+// with Help, then the range and the actions.
 QWidget* AnalyticsDashboard::build_header() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(header);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Analytics Dashboard"), header);
     QFont title_font = title->font();
     title_font.setPointSize(18);
     title_font.setBold(true);
     title->setFont(title_font);
-    row->addWidget(title);
-    row->addStretch();
+    top->addWidget(title);
+    top->addStretch();
+    help_button_ = new QPushButton(QStringLiteral("Help"), header);
+    help_button_->setToolTip(QStringLiteral("Open the User Guide"));
+    help_button_->setStyleSheet(button_style("#2c3e50", "#1a252f"));
+    top->addWidget(help_button_);
+    rows->addLayout(top);
 
+    auto* row = new QHBoxLayout;
     const QDate today = QDate::currentDate();
     auto date_edit = [header](const QDate& date) {
         auto* edit = new QDateEdit(date, header);
@@ -102,9 +111,9 @@ QWidget* AnalyticsDashboard::build_header() {
     row->addWidget(new QLabel(QStringLiteral("To:"), header));
     row->addWidget(to_);
     refresh_button_ = new QPushButton(QStringLiteral("Refresh"), header);
-    refresh_button_->setFixedWidth(scaled(80));
+    refresh_button_->setMinimumWidth(scaled(80));
     row->addWidget(refresh_button_);
-    row->addSpacing(16);
+    row->addStretch();
     sync_button_ = new QPushButton(QStringLiteral("Sync Events"), header);
     sync_button_->setStyleSheet(button_style("#3498db", "#2980b9"));
     simulate_button_ = new QPushButton(QStringLiteral("Simulate Events"), header);
@@ -112,11 +121,7 @@ QWidget* AnalyticsDashboard::build_header() {
     simulate_button_->setStyleSheet(button_style("#9b59b6", "#8e44ad"));
     row->addWidget(sync_button_);
     row->addWidget(simulate_button_);
-    row->addSpacing(16);
-    help_button_ = new QPushButton(QStringLiteral("Help"), header);
-    help_button_->setToolTip(QStringLiteral("Open the User Guide"));
-    help_button_->setStyleSheet(button_style("#2c3e50", "#1a252f"));
-    row->addWidget(help_button_);
+    rows->addLayout(row);
     return header;
 }
 

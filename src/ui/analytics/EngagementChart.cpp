@@ -20,6 +20,7 @@ EngagementChart::EngagementChart(QWidget* parent) : QChartView(parent) {
     chart->addSeries(clicks_);
     auto* x = new QDateTimeAxis(chart);
     x->setFormat(QStringLiteral("MM-dd"));
+    x->setTickCount(7);
     x->setTitleText(QStringLiteral("Day (local time)"));
     auto* y = new QValueAxis(chart);
     y->setLabelFormat(QStringLiteral("%d"));
@@ -34,7 +35,7 @@ EngagementChart::EngagementChart(QWidget* parent) : QChartView(parent) {
     chart->setMargins(QMargins(4, 4, 4, 4));
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumHeight(240);
+    setMinimumHeight(300);
     apply_theme();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &EngagementChart::apply_theme);
 }
@@ -71,6 +72,19 @@ void EngagementChart::apply_theme() {
     const bool dark = application_is_dark();
     chart()->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     chart()->setBackgroundBrush(dark ? QColor(QStringLiteral("#2d2d2d")) : QColor(Qt::white));
+    // Small fixed sizes: the application font is large, and dates must fit under the axis.
+    QFont labels = font();
+    labels.setPointSize(9);
+    QFont titles = labels;
+    titles.setPointSize(10);
+    for (QAbstractAxis* axis : chart()->axes()) {
+        axis->setLabelsFont(labels);
+        axis->setTitleFont(titles);
+    }
+    chart()->legend()->setFont(labels);
+    QFont title = titles;
+    title.setBold(true);
+    chart()->setTitleFont(title);
     QPen open_pen(QColor(QStringLiteral("#2196F3")));
     open_pen.setWidth(2);
     opens_->setPen(open_pen);

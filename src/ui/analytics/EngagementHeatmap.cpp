@@ -52,7 +52,7 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     QFont axis = font();
     axis.setPointSize(9);
 
-    const int left = 48, top = 30, bottom = 44, right = 90;
+    const int left = 64, top = 30, bottom = 44, right = 90;
     const QRectF grid(left, top, std::max(10, width() - left - right), std::max(10, height() - top - bottom));
     const double cw = grid.width() / HeatmapData::HOURS;
     const double ch = grid.height() / HeatmapData::DAYS;
@@ -79,7 +79,7 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     painter.setPen(text);
     painter.setFont(axis);
     for (int day = 0; day < HeatmapData::DAYS; ++day)
-        painter.drawText(QRectF(0, grid.top() + day * ch, left - 6, ch), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRectF(24, grid.top() + day * ch, left - 30, ch), Qt::AlignRight | Qt::AlignVCenter,
                          DAY_NAMES.at(day));
     painter.setFont(small);
     for (int hour = 0; hour < HeatmapData::HOURS; ++hour)
@@ -90,6 +90,13 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     painter.setFont(axis_title);
     painter.drawText(QRectF(grid.left(), grid.bottom() + 18, grid.width(), 22), Qt::AlignCenter,
                      QStringLiteral("Hour of Day"));
+
+    painter.save();
+    painter.translate(12, grid.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-grid.height() / 2, -10, grid.height(), 20), Qt::AlignCenter,
+                     QStringLiteral("Day of Week"));
+    painter.restore();
 
     // Colour bar at 0.8 of the grid's height, with its range and label.
     const double bar_height = grid.height() * 0.8;
