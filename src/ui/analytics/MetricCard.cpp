@@ -4,6 +4,7 @@
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -97,6 +98,8 @@ void MetricCard::apply_theme() {
     QColor value = dark ? QColor(QStringLiteral("#e0e0e0")) : QColor(QStringLiteral("#2c3e50"));
     if (value_colour_.isValid())
         value = value_colour_;
+    if (!isEnabled())
+        value = dark ? QColor(QStringLiteral("#8a8a8a")) : QColor(QStringLiteral("#6b7785"));
     const QString label = QStringLiteral("background: transparent; color: %1;");
     title_->setStyleSheet(label.arg(dark ? QStringLiteral("#b0b0b0") : QStringLiteral("#5a6a7a")));
     value_->setStyleSheet(label.arg(value.name()));
@@ -107,6 +110,12 @@ void MetricCard::mousePressEvent(QMouseEvent* event) {
     if (clickable_ && event->button() == Qt::LeftButton && isEnabled())
         emit clicked();
     QFrame::mousePressEvent(event);
+}
+
+void MetricCard::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        apply_theme();
 }
 
 } // namespace brevlon

@@ -40,6 +40,8 @@ class MetricCard : public QFrame {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // A disabled card is drawn in muted colours.
+    void changeEvent(QEvent* event) override;
 
   private:
     bool clickable_;

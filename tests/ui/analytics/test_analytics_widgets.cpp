@@ -1,7 +1,9 @@
+#include "services/sending/EmailProvider.h"
 #include "support/AnalyticsSeed.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "ui/ModalAnswers.h"
+#include "ui/analytics/AnalyticsDashboard.h"
 #include "ui/analytics/CampaignDetailView.h"
 #include "ui/analytics/ColorScale.h"
 #include "ui/analytics/DeliveryBreakdownChart.h"
@@ -14,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +66,29 @@ class TestAnalyticsWidgets : public QObject {
         // Values are plain text.
         clickable.set_value(QStringLiteral("<b>1</b>"));
         QCOMPARE(clickable.value_label()->textFormat(), Qt::PlainText);
+    }
+
+    // Typing dates refreshes once, after the typing has paused.
+    void date_edits_refresh_once_after_a_pause() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        const qint64 id = seed.base().campaign();
+        const QDateTime sent = QDateTime::currentDateTimeUtc().addDays(-40);
+        db.session().execute(QStringLiteral("UPDATE campaigns SET status = 'sent', sent_at = ? WHERE id = ?"),
+                             {sent, id});
+        AnalyticsSeed(db.session())
+            .log(id, seed.base().subscriber(QStringLiteral("a@example.org")), QStringLiteral("delivered"),
+                 QStringLiteral("m1"), sent);
+        db.session().commit();
+        AnalyticsDashboard dashboard(db.session(), [] { return std::shared_ptr<EmailProvider>(); });
+        QVERIFY(!dashboard.is_configured());
+        QCOMPARE(dashboard.card("emails_sent")->get_value(), QStringLiteral("0"));
+        QVERIFY(!dashboard.card("open_rate")->isEnabled());
+        dashboard.from_edit()->setDate(QDate::currentDate().addDays(-45));
+        dashboard.from_edit()->setDate(QDate::currentDate().addDays(-50));
+        QCOMPARE(dashboard.card("emails_sent")->get_value(), QStringLiteral("0"));
+        QTRY_COMPARE(dashboard.card("emails_sent")->get_value(), QStringLiteral("1"));
+        QCOMPARE(dashboard.card("open_rate")->get_subtitle(), QStringLiteral("From 1 campaigns"));
     }
 
     void colour_scale_and_heatmap_never_divide_by_zero() {
