@@ -3,6 +3,7 @@
 #include "analytics/DashboardQuery.h"
 #include "services/CredentialStore.h"
 #include "services/sending/EmailProvider.h"
+#include "ui/analytics/CampaignListWidget.h"
 #include "ui/analytics/DashboardCampaignTable.h"
 #include "ui/analytics/EngagementChart.h"
 #include "ui/analytics/EngagementHeatmap.h"
@@ -207,6 +208,9 @@ void AnalyticsDashboard::build_layout() {
     table_ = new DashboardCampaignTable(campaigns_group_);
     campaigns_layout->addWidget(table_);
     layout->addWidget(campaigns_group_);
+    // Every campaign, whatever the range, for opening any report.
+    campaign_list_ = new CampaignListWidget(session_, content);
+    layout->addWidget(campaign_list_);
     layout->addStretch();
     scroll->setWidget(content);
     outer->addWidget(scroll);
@@ -225,6 +229,8 @@ void AnalyticsDashboard::build_layout() {
     connect(cards_["subscribers"], &MetricCard::clicked, this, &AnalyticsDashboard::subscribers_clicked);
     connect(cards_["active_campaigns"], &MetricCard::clicked, this, &AnalyticsDashboard::campaigns_clicked);
     connect(table_, &DashboardCampaignTable::report_requested, this, &AnalyticsDashboard::campaign_report_requested);
+    connect(campaign_list_, &CampaignListWidget::campaign_double_clicked, this,
+            &AnalyticsDashboard::campaign_report_requested);
 }
 
 QList<MetricCard*> AnalyticsDashboard::rate_cards() const {
@@ -289,6 +295,7 @@ bool AnalyticsDashboard::refresh_metrics(bool include_simulated) {
     heatmap_->set_title(QStringLiteral("Opens by Day & Hour") + zone + marker);
     heatmap_->plot();
     table_->set_campaigns(f.campaigns);
+    campaign_list_->refresh();
     campaigns_group_->setTitle(QStringLiteral("Campaigns Sent in This Period") + marker);
     logger.info(QStringLiteral("Dashboard metrics refreshed: %1 subscribers, %2 active campaigns, %3 emails sent, "
                                "%4% open rate")

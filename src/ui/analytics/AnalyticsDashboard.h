@@ -18,6 +18,7 @@ class QTimer;
 
 namespace brevlon {
 
+class CampaignListWidget;
 class DashboardCampaignTable;
 class EmailProvider;
 class EngagementChart;
@@ -67,6 +68,7 @@ class AnalyticsDashboard : public QWidget {
     QFrame* banner() const { return banner_; }
     QLabel* sync_status_label() const { return sync_status_; }
     DashboardCampaignTable* campaign_table() const { return table_; }
+    CampaignListWidget* campaign_list() const { return campaign_list_; }
     EngagementChart* chart() const { return chart_; }
     EngagementHeatmap* heatmap() const { return heatmap_; }
 
@@ -112,6 +114,7 @@ class AnalyticsDashboard : public QWidget {
     QLabel* error_label_ = nullptr;
     QGroupBox* campaigns_group_ = nullptr;
     DashboardCampaignTable* table_ = nullptr;
+    CampaignListWidget* campaign_list_ = nullptr;
     EngagementChart* chart_ = nullptr;
     EngagementHeatmap* heatmap_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "ui/ModalAnswers.h"
 #include "ui/analytics/AnalyticsDashboard.h"
 #include "ui/analytics/CampaignDetailView.h"
+#include "ui/analytics/CampaignListWidget.h"
 #include "ui/analytics/ColorScale.h"
 #include "ui/analytics/DeliveryBreakdownChart.h"
 #include "ui/analytics/EngagementHeatmap.h"
@@ -202,6 +203,53 @@ class TestAnalyticsWidgets : public QObject {
         QVERIFY(view.export_to(db.dir() + QStringLiteral("/report.csv")));
         QCOMPARE(answers.titles, QStringList{"Export Complete"});
         QVERIFY(QFile::exists(db.dir() + QStringLiteral("/report.csv")));
+    }
+
+    void campaign_list_pages_by_ten_and_sorts_by_header() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        for (int i = 1; i <= 24; ++i) {
+            const qint64 id = seed.base().campaign(QStringLiteral("Campaign %1").arg(i, 2, 10, QLatin1Char('0')));
+            db.session().execute(QStringLiteral("UPDATE campaigns SET status = 'sent', sent_at = ? WHERE id = ?"),
+                                 {AnalyticsSeed::T0.addDays(i), id});
+        }
+        const qint64 draft = seed.base().campaign(QStringLiteral("A draft"));
+        const qint64 newest = 24;
+        seed.logs(newest, QStringLiteral("opened"), 3, QStringLiteral("o"));
+        seed.logs(newest, QStringLiteral("delivered"), 1, QStringLiteral("d"));
+        db.session().commit();
+
+        CampaignListWidget list(db.session());
+        QCOMPARE(list.page_label()->text(), QStringLiteral("Page 1 of 3"));
+        QCOMPARE(list.table()->rowCount(), 10);
+        // Newest sent first; the draft, never sent, sorts last.
+        QCOMPARE(list.table()->item(0, CampaignListWidget::NAME)->text(), QStringLiteral("Campaign 24"));
+        QCOMPARE(list.table()->item(0, CampaignListWidget::RECIPIENTS)->text(), QStringLiteral("4"));
+        QCOMPARE(list.table()->item(0, CampaignListWidget::STATUS)->text(), QStringLiteral("Sent"));
+        list.next_button()->click();
+        list.next_button()->click();
+        QCOMPARE(list.table()->rowCount(), 5);
+        QVERIFY(!list.next_button()->isEnabled());
+        const int last = list.table()->rowCount() - 1;
+        QCOMPARE(list.table()->item(last, CampaignListWidget::NAME)->text(), QStringLiteral("A draft"));
+        QCOMPARE(list.table()->item(last, CampaignListWidget::SENT_DATE)->text(), QStringLiteral("-"));
+        QCOMPARE(list.table()->item(last, CampaignListWidget::OPEN_RATE)->text(), QStringLiteral("-"));
+
+        list.sort_by(CampaignListWidget::STATUS);
+        QCOMPARE(list.current_page(), 0);
+        QVERIFY(list.sort_descending());
+        QCOMPARE(list.table()->item(0, CampaignListWidget::STATUS)->text(), QStringLiteral("Sent"));
+        list.sort_by(CampaignListWidget::STATUS);
+        QVERIFY(!list.sort_descending());
+        QCOMPARE(list.table()->item(0, CampaignListWidget::STATUS)->text(), QStringLiteral("Draft"));
+
+        QSignalSpy opened(&list, &CampaignListWidget::campaign_double_clicked);
+        emit list.table()->cellDoubleClicked(0, 0);
+        QCOMPARE(opened.first().first().toLongLong(), draft);
+        list.set_page_size(0);
+        QCOMPARE(list.page_size(), 10);
+        list.set_page_size(30);
+        QCOMPARE(list.page_label()->text(), QStringLiteral("Page 1 of 1"));
     }
 
     // The reset says what it removes first, and removes simulated events only.
