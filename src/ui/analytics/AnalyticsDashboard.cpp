@@ -1,6 +1,8 @@
 #include "ui/analytics/AnalyticsDashboard.h"
 
 #include "analytics/DashboardQuery.h"
+#include "database/Database.h"
+#include "database/Session.h"
 #include "services/CredentialStore.h"
 #include "services/sending/EmailProvider.h"
 #include "ui/analytics/CampaignListWidget.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace brevlon {
 
@@ -56,7 +59,7 @@ AnalyticsDashboard::AnalyticsDashboard(Session& session, ProviderSource provider
     configured_ = read_configured();
     build_layout();
     apply_provider_status();
-    refresh_metrics(false);
+    request_refresh();
     show_sync_status();
     apply_theme();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &AnalyticsDashboard::apply_theme);
@@ -72,8 +75,9 @@ void AnalyticsDashboard::showEvent(QShowEvent* event) {
     if (const bool configured = read_configured(); configured != configured_) {
         configured_ = configured;
         apply_provider_status();
-        refresh_metrics(false);
     }
+    // Campaigns may have been sent since the page was last shown.
+    request_refresh();
 }
 
 // Two rows, so the controls stay visible at large font sizes: the title
@@ -219,10 +223,10 @@ void AnalyticsDashboard::build_layout() {
     debounce_ = new QTimer(this);
     debounce_->setSingleShot(true);
     debounce_->setInterval(DATE_DEBOUNCE_MS);
-    connect(debounce_, &QTimer::timeout, this, [this] { refresh_metrics(false); });
+    connect(debounce_, &QTimer::timeout, this, &AnalyticsDashboard::request_refresh);
     connect(from_, &QDateEdit::dateChanged, debounce_, qOverload<>(&QTimer::start));
     connect(to_, &QDateEdit::dateChanged, debounce_, qOverload<>(&QTimer::start));
-    connect(refresh_button_, &QPushButton::clicked, this, [this] { refresh_metrics(false); });
+    connect(refresh_button_, &QPushButton::clicked, this, &AnalyticsDashboard::request_refresh);
     connect(sync_button_, &QPushButton::clicked, this, &AnalyticsDashboard::sync_events);
     connect(simulate_button_, &QPushButton::clicked, this, &AnalyticsDashboard::simulate_events);
     connect(help_button_, &QPushButton::clicked, this, &AnalyticsDashboard::help_requested);
@@ -261,17 +265,81 @@ void AnalyticsDashboard::apply_provider_status() {
     }
 }
 
+AnalyticsDashboard::~AnalyticsDashboard() {
+    // The worker reads the database this window's owner may close next.
+    if (watcher_)
+        watcher_->waitForFinished();
+}
+
+bool AnalyticsDashboard::is_refreshing() const {
+    return refreshing_;
+}
+
+void AnalyticsDashboard::request_refresh() {
+    debounce_->stop();
+    if (is_refreshing()) {
+        refresh_again_ = true;
+        return;
+    }
+    if (!watcher_) {
+        watcher_ = new QFutureWatcher<Computed>(this);
+        connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
+            refresh_button_->setEnabled(true);
+            const Computed computed = watcher_->result();
+            // Unless a later refresh already showed newer figures.
+            if (worker_generation_ == generation_) {
+                if (computed.error.isEmpty())
+                    show_figures(computed.figures, false);
+                else
+                    show_error(computed.error);
+            }
+            refreshing_ = false;
+            if (refresh_again_) {
+                refresh_again_ = false;
+                request_refresh();
+            }
+        });
+    }
+    refresh_button_->setEnabled(false);
+    refreshing_ = true;
+    worker_generation_ = ++generation_;
+    const QDate first = from_->date();
+    const QDate last = to_->date();
+    watcher_->setFuture(QtConcurrent::run([first, last] {
+        Computed out;
+        try {
+            std::unique_ptr<Session> session = Database::get_session();
+            out.figures = DashboardQuery(*session).compute(first, last, false);
+            session->close();
+        } catch (const std::exception& e) {
+            out.error = QString::fromUtf8(e.what());
+        }
+        return out;
+    }));
+}
+
+void AnalyticsDashboard::show_error(const QString& message) {
+    logger.error(QStringLiteral("Error refreshing dashboard metrics: %1").arg(message));
+    error_label_->setText(QStringLiteral("The figures could not be read: ") + plain_message::readable(message));
+    error_label_->show();
+}
+
 bool AnalyticsDashboard::refresh_metrics(bool include_simulated) {
     debounce_->stop();
+    ++generation_;
+    DashboardFigures figures;
     try {
-        figures_ = DashboardQuery(session_).compute(from_->date(), to_->date(), include_simulated);
+        figures = DashboardQuery(session_).compute(from_->date(), to_->date(), include_simulated);
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        logger.error(QStringLiteral("Error refreshing dashboard metrics: %1").arg(message));
-        error_label_->setText(QStringLiteral("The figures could not be read: ") + plain_message::readable(message));
-        error_label_->show();
+        show_error(QString::fromUtf8(e.what()));
         return false;
     }
+    show_figures(figures, include_simulated);
+    return true;
+}
+
+void AnalyticsDashboard::show_figures(const DashboardFigures& figures, bool include_simulated) {
+    figures_ = figures;
     error_label_->hide();
     const DashboardFigures& f = figures_;
     cards_["subscribers"]->set_value(with_thousands(f.consenting_subscribers));
@@ -303,7 +371,6 @@ bool AnalyticsDashboard::refresh_metrics(bool include_simulated) {
                     .arg(f.active_campaigns)
                     .arg(f.processed)
                     .arg(f.open_rate(), 0, 'f', 1));
-    return true;
 }
 
 void AnalyticsDashboard::set_date_range(const QDate& first_day, const QDate& last_day) {

@@ -3,6 +3,7 @@
 #include "analytics/DashboardFigures.h"
 #include "ui/analytics/SyncOutcome.h"
 
+#include <QFutureWatcher>
 #include <QMap>
 #include <QWidget>
 
@@ -43,8 +44,14 @@ class AnalyticsDashboard : public QWidget {
 
     AnalyticsDashboard(Session& session, ProviderSource provider, QWidget* parent = nullptr);
 
-    // Recomputes every figure; false (logged, shown on the page) when it failed.
+    ~AnalyticsDashboard() override;
+
+    // Recomputes every figure now; false (logged, shown on the page) when it failed.
     bool refresh_metrics(bool include_simulated = false);
+    // Recomputes real figures on a worker thread with its own session, so a
+    // large database never freezes the window; the page updates when done.
+    void request_refresh();
+    bool is_refreshing() const;
     void set_date_range(const QDate& first_day, const QDate& last_day);
     // "subscribers", "active_campaigns", "open_rate", "click_rate", "emails_sent", "bounce_rate".
     QMap<QString, QString> get_metrics() const;
@@ -83,6 +90,12 @@ class AnalyticsDashboard : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    struct Computed {
+        DashboardFigures figures;
+        QString error; // empty when the figures were read
+    };
+    void show_figures(const DashboardFigures& figures, bool include_simulated);
+    void show_error(const QString& message);
     bool read_configured() const;
     void build_layout();
     QWidget* build_header();
@@ -104,6 +117,12 @@ class AnalyticsDashboard : public QWidget {
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QTimer* debounce_ = nullptr;
+    QFutureWatcher<Computed>* watcher_ = nullptr;
+    bool refresh_again_ = false;
+    bool refreshing_ = false; // until the worker's figures are shown
+    // A worker's figures are shown only when nothing was refreshed since it started.
+    int generation_ = 0;
+    int worker_generation_ = 0;
     QPushButton* refresh_button_ = nullptr;
     QPushButton* sync_button_ = nullptr;
     QPushButton* simulate_button_ = nullptr;

@@ -134,6 +134,8 @@ class TestAnalyticsPage : public QObject {
         QVERIFY(dashboard->banner()->isVisible());
         for (MetricCard* card : dashboard->rate_cards())
             QVERIFY(!card->isEnabled());
+        // The figures are read on a worker and arrive a moment later.
+        QTRY_VERIFY(!dashboard->is_refreshing());
         QCOMPARE(dashboard->card("open_rate")->get_value(), QStringLiteral("0.0%"));
         QCOMPARE(dashboard->card("emails_sent")->get_value(), QStringLiteral("0"));
         QCOMPARE(dashboard->sync_status_label()->text(),
@@ -152,7 +154,7 @@ class TestAnalyticsPage : public QObject {
         QVERIFY(dashboard->sync_button()->isEnabled());
         QVERIFY(!dashboard->banner()->isVisible());
         // Sent, but nothing synced yet: the logs say six were processed.
-        QCOMPARE(dashboard->card("emails_sent")->get_value(), QStringLiteral("6"));
+        QTRY_COMPARE(dashboard->card("emails_sent")->get_value(), QStringLiteral("6"));
         QCOMPARE(dashboard->card("open_rate")->get_value(), QStringLiteral("0.0%"));
 
         const QStringList titles = sync_from(dashboard);
@@ -243,6 +245,7 @@ class TestAnalyticsPage : public QObject {
         QCOMPARE(dashboard->rate_row_colour(), AnalyticsDashboard::RowColour::RED);
         // Later refreshes keep saying so, and keep the cards' own style.
         dashboard->refresh_button()->click();
+        QTRY_VERIFY(!dashboard->is_refreshing());
         for (MetricCard* card : dashboard->rate_cards()) {
             QCOMPARE(card->get_subtitle(), QStringLiteral("Requires SendGrid Pro/Premier"));
             QVERIFY(card->styleSheet().contains(QStringLiteral("border-radius")));
