@@ -1,3 +1,4 @@
+#include "services/CredentialStore.h"
 #include "services/sending/EmailProvider.h"
 #include "support/AnalyticsSeed.h"
 #include "support/TestDatabase.h"
@@ -8,6 +9,7 @@
 #include "ui/analytics/CampaignListWidget.h"
 #include "ui/analytics/ColorScale.h"
 #include "ui/analytics/DeliveryBreakdownChart.h"
+#include "ui/analytics/EngagementChart.h"
 #include "ui/analytics/EngagementHeatmap.h"
 #include "ui/analytics/MetricCard.h"
 #include "ui/analytics/PlainMessage.h"
@@ -250,6 +252,65 @@ class TestAnalyticsWidgets : public QObject {
         QCOMPARE(list.page_size(), 10);
         list.set_page_size(30);
         QCOMPARE(list.page_label()->text(), QStringLiteral("Page 1 of 1"));
+    }
+
+    // Without a key nothing runs; a run that synced no campaign is a warning, never "Sync Complete".
+    void sync_without_key_or_without_campaigns_synced() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        const qint64 id = seed.base().campaign(); // no sender address: the run skips it
+        seed.log(id, seed.base().subscriber(QStringLiteral("a@example.org")), QStringLiteral("sent"),
+                 QStringLiteral("m1"), QDateTime::currentDateTimeUtc());
+        db.session().commit();
+        CredentialStore credentials(nullptr);
+        EndpointOverrides nowhere;
+        nowhere.sendgrid_base_url = QStringLiteral("http://127.0.0.1:9/v3");
+        auto run = [&](SyncOutcome expected, const QStringList& titles) {
+            SyncEventsDialog dialog({id}, credentials, nowhere);
+            ModalAnswers answers({}, [](QDialog* opened) {
+                qobject_cast<SyncEventsDialog*>(opened)->sync_button()->click();
+                if (opened->isVisible() && !qobject_cast<SyncEventsDialog*>(opened)->is_running())
+                    opened->reject();
+            });
+            dialog.exec();
+            QCOMPARE(answers.titles, titles);
+            QCOMPARE(dialog.outcome(), expected);
+        };
+        run(SyncOutcome::NOT_RUN, {"API Key Required"});
+        credentials.store(CredentialType::SENDGRID_API_KEY, QStringLiteral("SG.key"));
+        run(SyncOutcome::NOTHING_SYNCED, {"Nothing Synced"});
+    }
+
+    void simulating_from_the_dashboard_marks_the_figures_simulated() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        const qint64 id = seed.base().campaign();
+        db.session().execute(QStringLiteral("UPDATE campaigns SET status = 'sent', sent_at = ? WHERE id = ?"),
+                             {QDateTime::currentDateTimeUtc(), id});
+        for (int i = 0; i < 4; ++i)
+            seed.log(id, seed.base().subscriber(QStringLiteral("s%1@example.org").arg(i)), QStringLiteral("sent"),
+                     QStringLiteral("m%1").arg(i), QDateTime::currentDateTimeUtc());
+        db.session().commit();
+        AnalyticsDashboard dashboard(db.session(), [] { return std::shared_ptr<EmailProvider>(); });
+        QTRY_VERIFY(!dashboard.is_refreshing());
+        ModalAnswers answers({}, [](QDialog* opened) {
+            auto* simulate = qobject_cast<SimulateEventsDialog*>(opened);
+            QVERIFY(simulate);
+            simulate->open_field()->setValue(100.0);
+            simulate->bounce_field()->setValue(0.0);
+            simulate->delivery_field()->setValue(100.0);
+            simulate->simulate_button()->click();
+        });
+        dashboard.simulate_button()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.titles, QStringList{"Simulation Complete"}, 20000);
+        QCOMPARE(dashboard.rate_row_colour(), AnalyticsDashboard::RowColour::PURPLE);
+        for (MetricCard* card : dashboard.rate_cards()) {
+            QVERIFY(card->isEnabled());
+            QCOMPARE(card->get_subtitle(), QStringLiteral("Simulated data"));
+        }
+        QVERIFY(dashboard.figures().includes_simulated);
+        QVERIFY(dashboard.chart()->title().contains(QStringLiteral("includes simulated events")));
+        QVERIFY(dashboard.card("open_rate")->get_value() != QStringLiteral("0.0%"));
     }
 
     // The reset says what it removes first, and removes simulated events only.
