@@ -59,7 +59,7 @@ AnalyticsDashboard::AnalyticsDashboard(Session& session, ProviderSource provider
     configured_ = read_configured();
     build_layout();
     apply_provider_status();
-    request_refresh();
+    // The figures are read when the page is first shown, not while the window starts.
     show_sync_status();
     apply_theme();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &AnalyticsDashboard::apply_theme);
