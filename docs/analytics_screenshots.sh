@@ -1,8 +1,8 @@
 #!/bin/bash
 # Screenshots of the analytics page with data, in the Light and Dark themes:
 # a throw-away database is created by the application, filled with
-# docs/analytics_seed.sql, and the page is shot with Ctrl+4, then the
-# report of the newest campaign (double-click on its row).
+# docs/analytics_seed.sql, and the page is shot with Ctrl+4, then a
+# campaign's report opened with "View Report" on the campaign page.
 # Needs xvfb-run, xdotool, ImageMagick's import and the sqlite3 shell.
 # Usage: docs/analytics_screenshots.sh [build-dir] [output-dir]
 set -euo pipefail
@@ -45,6 +45,15 @@ for theme in light dark; do
         xdotool mousemove 800 600 click 5 click 5 click 5 click 5 click 5 click 5
         sleep 1
         import -window root "$2-analytics-scrolled.png"
+        # A report: "View Report" from the context menu of the first sent
+        # campaign on the campaign page (third row of the seeded list).
+        xdotool key ctrl+2
+        sleep 1
+        xdotool mousemove 700 313 click 3
+        sleep 1
+        xdotool key Down Down Down Return
+        sleep 2
+        import -window root "$2-report.png"
         kill "$app_pid"
     ' _ "$app" "$out/$theme"
 done

@@ -44,7 +44,7 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
 
     auto* header = new QHBoxLayout;
     back_ = new QPushButton(QStringLiteral("< Back"), this);
-    back_->setFixedWidth(scaled(80));
+    back_->setMinimumWidth(scaled(80));
     title_ = new QLabel(QStringLiteral("Campaign Details"), this);
     title_->setTextFormat(Qt::PlainText);
     QFont title_font = title_->font();
@@ -111,11 +111,11 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
     recipients_layout->addWidget(table_);
     auto* pager = new QHBoxLayout;
     previous_ = new QPushButton(QStringLiteral("Previous"), recipients);
-    previous_->setFixedWidth(scaled(80));
+    previous_->setMinimumWidth(scaled(80));
     page_label_ = new QLabel(QStringLiteral("Page 1 of 1"), recipients);
     page_label_->setAlignment(Qt::AlignCenter);
     next_ = new QPushButton(QStringLiteral("Next"), recipients);
-    next_->setFixedWidth(scaled(80));
+    next_->setMinimumWidth(scaled(80));
     previous_->setEnabled(false);
     next_->setEnabled(false);
     pager->addWidget(previous_);

@@ -16,7 +16,7 @@ DeliveryBreakdownChart::DeliveryBreakdownChart(QWidget* parent) : QChartView(par
     series_->setPieEndAngle(450);
     chart->addSeries(series_);
     chart->setTitle(QStringLiteral("Delivery Breakdown"));
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(Qt::AlignBottom);
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(360, 260);
@@ -63,6 +63,13 @@ void DeliveryBreakdownChart::apply_theme() {
     const bool dark = application_is_dark();
     chart()->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     chart()->setBackgroundBrush(dark ? QColor(QStringLiteral("#2d2d2d")) : QColor(Qt::white));
+    QFont small = font();
+    small.setPointSize(9);
+    chart()->legend()->setFont(small);
+    QFont title = small;
+    title.setPointSize(10);
+    title.setBold(true);
+    chart()->setTitleFont(title);
     // The theme resets slice colours; put the outcome colours back.
     const QMap<QString, QString> colours{{"Delivered", "#4CAF50"},
                                          {"Bounced", "#F44336"},
