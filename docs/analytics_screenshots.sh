@@ -18,22 +18,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db="$work/analytics.db"
 
-settings() { # theme, last sync (naive UTC)
-    local home="$work/home-$1"
+settings() { # theme, font size, last sync (naive UTC)
+    local home="$work/home-$1-$2"
     mkdir -p "$home/.config/NonProfitBrevlon"
-    printf '[app]\nsetup_complete=true\n[accessibility]\nfont_size=16\ntheme_mode=%s\n[analytics]\nlast_event_sync="%s"\n' \
-        "$1" "$2" >"$home/.config/NonProfitBrevlon/NonProfitBrevlon.conf"
+    printf '[app]\nsetup_complete=true\n[accessibility]\nfont_size=%s\ntheme_mode=%s\n[analytics]\nlast_event_sync="%s"\n' \
+        "$2" "$1" "$3" >"$home/.config/NonProfitBrevlon/NonProfitBrevlon.conf"
     echo "$home"
 }
 
 # The application creates the tables on its first start.
-home=$(settings light "")
+home=$(settings light 16 "")
 env -u QT_QPA_PLATFORM HOME="$home" DB_PATH="$db" xvfb-run -a bash -c '"$1" & pid=$!; sleep 6; kill $pid' _ "$app"
 sqlite3 "$db" <"$here/analytics_seed.sql"
 last_sync=$(date -u -d '-1 hour' '+%Y-%m-%d %H:%M:%S.000000')
 
-for theme in light dark; do
-    home=$(settings "$theme" "$last_sync")
+for shot in light-16 dark-16 light-32 dark-32; do
+    theme=${shot%-*}
+    size=${shot#*-}
+    home=$(settings "$theme" "$size" "$last_sync")
     env -u QT_QPA_PLATFORM HOME="$home" DB_PATH="$db" xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
         "$1" & app_pid=$!
         sleep 6
@@ -55,6 +57,6 @@ for theme in light dark; do
         sleep 2
         import -window root "$2-report.png"
         kill "$app_pid"
-    ' _ "$app" "$out/$theme"
+    ' _ "$app" "$out/$shot"
 done
 echo "Screenshots in $out"

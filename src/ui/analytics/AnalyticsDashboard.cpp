@@ -11,6 +11,7 @@
 #include "ui/analytics/EngagementHeatmap.h"
 #include "ui/analytics/MetricCard.h"
 #include "ui/analytics/PlainMessage.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/NumberText.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
@@ -89,7 +90,7 @@ QWidget* AnalyticsDashboard::build_header() {
     auto* top = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Analytics Dashboard"), header);
     QFont title_font = title->font();
-    title_font.setPointSize(18);
+    title_font.setPointSize(scaled(18));
     title_font.setBold(true);
     title->setFont(title_font);
     top->addWidget(title);
@@ -100,7 +101,9 @@ QWidget* AnalyticsDashboard::build_header() {
     top->addWidget(help_button_);
     rows->addLayout(top);
 
-    auto* row = new QHBoxLayout;
+    // The controls wrap onto more lines when the font is large.
+    auto* controls = new QWidget(header);
+    auto* row = new FlowLayout(controls, 0, scaled(8));
     const QDate today = QDate::currentDate();
     auto date_edit = [header](const QDate& date) {
         auto* edit = new QDateEdit(date, header);
@@ -118,7 +121,6 @@ QWidget* AnalyticsDashboard::build_header() {
     refresh_button_ = new QPushButton(QStringLiteral("Refresh"), header);
     refresh_button_->setMinimumWidth(scaled(80));
     row->addWidget(refresh_button_);
-    row->addStretch();
     sync_button_ = new QPushButton(QStringLiteral("Sync Events"), header);
     sync_button_->setStyleSheet(button_style("#3498db", "#2980b9"));
     simulate_button_ = new QPushButton(QStringLiteral("Simulate Events"), header);
@@ -126,7 +128,7 @@ QWidget* AnalyticsDashboard::build_header() {
     simulate_button_->setStyleSheet(button_style("#9b59b6", "#8e44ad"));
     row->addWidget(sync_button_);
     row->addWidget(simulate_button_);
-    rows->addLayout(row);
+    rows->addWidget(controls);
     return header;
 }
 
@@ -188,12 +190,14 @@ void AnalyticsDashboard::build_layout() {
     };
     auto* grid = new QGridLayout;
     grid->setSpacing(16);
+    // Two columns when the font is large, so the cards still fit beside the navigation.
+    const int columns = scale_factor() > 1.4 ? 2 : 3;
     int index = 0;
     for (const Spec& spec : specs) {
         auto* card = new MetricCard(QString::fromUtf8(spec.title), QString::fromLatin1(spec.value),
                                     QString::fromLatin1(spec.subtitle), spec.clickable, content);
         cards_.insert(QString::fromLatin1(spec.key), card);
-        grid->addWidget(card, index / 3, index % 3);
+        grid->addWidget(card, index / columns, index % columns);
         ++index;
     }
     layout->addLayout(grid);
@@ -420,9 +424,10 @@ void AnalyticsDashboard::apply_theme() {
     const bool dark = application_is_dark();
     banner_->setStyleSheet(
         QStringLiteral("QFrame#ProviderBanner { background-color: %1; border: 1px solid %2; "
-                       "border-radius: 4px; } QLabel { color: %3; font-size: 12px; "
+                       "border-radius: 4px; } QLabel { color: %3; font-size: %4px; "
                        "background: transparent; }")
-            .arg(dark ? "#2d2d2d" : "#f8f9fa", dark ? "#3d3d3d" : "#dee2e6", dark ? "#b0b0b0" : "#4a5568"));
+            .arg(dark ? "#2d2d2d" : "#f8f9fa", dark ? "#3d3d3d" : "#dee2e6", dark ? "#b0b0b0" : "#4a5568")
+            .arg(scaled(12)));
     set_rate_row_colour(row_colour_);
     show_sync_status();
 }

@@ -48,7 +48,7 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
     title_ = new QLabel(QStringLiteral("Campaign Details"), this);
     title_->setTextFormat(Qt::PlainText);
     QFont title_font = title_->font();
-    title_font.setPointSize(18);
+    title_font.setPointSize(scaled(18));
     title_font.setBold(true);
     title_->setFont(title_font);
     export_ = new QPushButton(QStringLiteral("Export Report"), this);

@@ -35,7 +35,7 @@ CampaignListWidget::CampaignListWidget(Session& session, QWidget* parent) : QFra
     layout->setSpacing(8);
     auto* heading = new QLabel(QStringLiteral("Recent Campaigns"), this);
     QFont heading_font = heading->font();
-    heading_font.setPointSize(14);
+    heading_font.setPointSize(scaled(14));
     heading_font.setBold(true);
     heading->setFont(heading_font);
     layout->addWidget(heading);

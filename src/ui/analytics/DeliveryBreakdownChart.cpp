@@ -64,10 +64,10 @@ void DeliveryBreakdownChart::apply_theme() {
     chart()->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     chart()->setBackgroundBrush(dark ? QColor(QStringLiteral("#2d2d2d")) : QColor(Qt::white));
     QFont small = font();
-    small.setPointSize(9);
+    small.setPointSize(scaled(9));
     chart()->legend()->setFont(small);
     QFont title = small;
-    title.setPointSize(10);
+    title.setPointSize(scaled(10));
     title.setBold(true);
     chart()->setTitleFont(title);
     // The theme resets slice colours; put the outcome colours back.

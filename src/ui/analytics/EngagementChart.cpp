@@ -74,9 +74,9 @@ void EngagementChart::apply_theme() {
     chart()->setBackgroundBrush(dark ? QColor(QStringLiteral("#2d2d2d")) : QColor(Qt::white));
     // Small fixed sizes: the application font is large, and dates must fit under the axis.
     QFont labels = font();
-    labels.setPointSize(9);
+    labels.setPointSize(scaled(9));
     QFont titles = labels;
-    titles.setPointSize(10);
+    titles.setPointSize(scaled(10));
     for (QAbstractAxis* axis : chart()->axes()) {
         axis->setLabelsFont(labels);
         axis->setTitleFont(titles);

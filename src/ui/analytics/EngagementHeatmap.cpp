@@ -1,5 +1,7 @@
 #include "ui/analytics/EngagementHeatmap.h"
 
+#include "ui/theme/ThemeManager.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -11,7 +13,7 @@ const QStringList DAY_NAMES{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 }
 
 EngagementHeatmap::EngagementHeatmap(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(600, 200);
+    setMinimumSize(480, scaled(200));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -45,14 +47,14 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Base));
 
     QFont title_font = font();
-    title_font.setPointSize(12);
+    title_font.setPointSize(scaled(12));
     title_font.setBold(true);
     QFont small = font();
-    small.setPointSize(8);
+    small.setPointSize(scaled(8));
     QFont axis = font();
-    axis.setPointSize(9);
+    axis.setPointSize(scaled(9));
 
-    const int left = 64, top = 30, bottom = 44, right = 90;
+    const int left = scaled(64), top = scaled(30), bottom = scaled(44), right = scaled(90);
     const QRectF grid(left, top, std::max(10, width() - left - right), std::max(10, height() - top - bottom));
     const double cw = grid.width() / HeatmapData::HOURS;
     const double ch = grid.height() / HeatmapData::DAYS;
@@ -79,43 +81,43 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     painter.setPen(text);
     painter.setFont(axis);
     for (int day = 0; day < HeatmapData::DAYS; ++day)
-        painter.drawText(QRectF(24, grid.top() + day * ch, left - 30, ch), Qt::AlignRight | Qt::AlignVCenter,
-                         DAY_NAMES.at(day));
+        painter.drawText(QRectF(scaled(24), grid.top() + day * ch, left - scaled(30), ch),
+                         Qt::AlignRight | Qt::AlignVCenter, DAY_NAMES.at(day));
     painter.setFont(small);
     for (int hour = 0; hour < HeatmapData::HOURS; ++hour)
-        painter.drawText(QRectF(grid.left() + hour * cw, grid.bottom() + 2, cw, 16), Qt::AlignCenter,
+        painter.drawText(QRectF(grid.left() + hour * cw, grid.bottom() + 2, cw, scaled(16)), Qt::AlignCenter,
                          QString::number(hour));
     QFont axis_title = font();
-    axis_title.setPointSize(10);
+    axis_title.setPointSize(scaled(10));
     painter.setFont(axis_title);
-    painter.drawText(QRectF(grid.left(), grid.bottom() + 18, grid.width(), 22), Qt::AlignCenter,
+    painter.drawText(QRectF(grid.left(), grid.bottom() + scaled(18), grid.width(), scaled(22)), Qt::AlignCenter,
                      QStringLiteral("Hour of Day"));
 
     painter.save();
-    painter.translate(12, grid.center().y());
+    painter.translate(scaled(12), grid.center().y());
     painter.rotate(-90);
-    painter.drawText(QRectF(-grid.height() / 2, -10, grid.height(), 20), Qt::AlignCenter,
+    painter.drawText(QRectF(-grid.height() / 2, -scaled(10), grid.height(), scaled(20)), Qt::AlignCenter,
                      QStringLiteral("Day of Week"));
     painter.restore();
 
     // Colour bar at 0.8 of the grid's height, with its range and label.
     const double bar_height = grid.height() * 0.8;
-    const QRectF bar(grid.right() + 12, grid.top() + (grid.height() - bar_height) / 2, 12, bar_height);
+    const QRectF bar(grid.right() + scaled(12), grid.top() + (grid.height() - bar_height) / 2, scaled(12), bar_height);
     for (int y = 0; y < static_cast<int>(bar.height()); ++y)
         painter.fillRect(QRectF(bar.left(), bar.bottom() - y - 1, bar.width(), 1),
                          scale_.at(static_cast<double>(y) / std::max(1.0, bar.height() - 1)));
     painter.setPen(text);
     painter.drawRect(bar);
     painter.setFont(small);
-    painter.drawText(QRectF(bar.right() + 3, bar.top() - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::number(std::llround(max)));
-    painter.drawText(QRectF(bar.right() + 3, bar.bottom() - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::number(std::llround(data_.get_min())));
+    painter.drawText(QRectF(bar.right() + 3, bar.top() - scaled(8), scaled(60), scaled(16)),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(std::llround(max)));
+    painter.drawText(QRectF(bar.right() + 3, bar.bottom() - scaled(8), scaled(60), scaled(16)),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(std::llround(data_.get_min())));
     painter.save();
     painter.setFont(axis);
-    painter.translate(bar.right() + 40, bar.center().y());
+    painter.translate(bar.right() + scaled(40), bar.center().y());
     painter.rotate(90);
-    painter.drawText(QRectF(-bar_height / 2, -10, bar_height, 20), Qt::AlignCenter, value_label_);
+    painter.drawText(QRectF(-bar_height / 2, -scaled(10), bar_height, scaled(20)), Qt::AlignCenter, value_label_);
     painter.restore();
 }
 

@@ -19,7 +19,7 @@ QLabel* plain_label(const QString& text, int point_size, bool bold, QWidget* par
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont font = label->font();
-    font.setPointSize(point_size);
+    font.setPointSize(scaled(point_size));
     font.setBold(bold);
     label->setFont(font);
     return label;
