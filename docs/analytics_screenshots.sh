@@ -51,12 +51,12 @@ for shot in light-16 dark-16 light-32 dark-32; do
         # campaign on the campaign page (third row of the seeded list).
         xdotool key ctrl+2
         sleep 1
-        xdotool mousemove 700 313 click 3
+        xdotool mousemove 900 "$3" click 3
         sleep 1
         xdotool key Down Down Down Return
         sleep 2
         import -window root "$2-report.png"
         kill "$app_pid"
-    ' _ "$app" "$out/$shot"
+    ' _ "$app" "$out/$shot" "$([ "$size" = 32 ] && echo 505 || echo 313)"
 done
 echo "Screenshots in $out"

@@ -37,7 +37,8 @@ QString rate_text(double rate) {
 } // namespace
 
 CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
-    setMinimumSize(900, 600);
+    // Smaller than the designed 900 x 600 so the report fits beside the navigation at large fonts.
+    setMinimumSize(600, 400);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
     outer->setSpacing(16);
@@ -51,13 +52,15 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
     title_font.setPointSize(scaled(18));
     title_font.setBold(true);
     title_->setFont(title_font);
+    // On a line of its own, wrapping, so a long name never pushes the buttons out of sight.
+    title_->setWordWrap(true);
     export_ = new QPushButton(QStringLiteral("Export Report"), this);
     export_->setMinimumWidth(scaled(100));
     header->addWidget(back_);
-    header->addWidget(title_);
     header->addStretch();
     header->addWidget(export_);
     outer->addLayout(header);
+    outer->addWidget(title_);
     simulated_ = new QLabel(QStringLiteral("These figures include simulated events."), this);
     simulated_->hide();
     outer->addWidget(simulated_);
@@ -82,7 +85,9 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
                                   true));
 
     auto* engagement = new QGroupBox(QStringLiteral("Delivery and Engagement"), content);
-    auto* engagement_layout = new QHBoxLayout(engagement);
+    // Side by side, or one above the other when the font is large.
+    auto* engagement_layout =
+        new QBoxLayout(scale_factor() > 1.4 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, engagement);
     breakdown_ = new DeliveryBreakdownChart(engagement);
     heatmap_ = new EngagementHeatmap(engagement);
     heatmap_->set_value_label(QStringLiteral("Opens"));
@@ -142,11 +147,14 @@ QWidget* CampaignDetailView::build_cards(const QString& group, const QStringList
     auto* box = new QGroupBox(group, this);
     auto* grid = new QGridLayout(box);
     grid->setSpacing(12);
-    int column = 0;
+    // Two columns of cards when the font is large.
+    const int columns = scale_factor() > 1.4 ? 2 : 4;
+    int index = 0;
     for (const QString& title : titles) {
         auto* card = new MetricCard(title, rates ? QStringLiteral("0%") : QStringLiteral("0"), QString(), false, box);
         cards_.insert(title, card);
-        grid->addWidget(card, 0, column++);
+        grid->addWidget(card, index / columns, index % columns);
+        ++index;
     }
     return box;
 }
