@@ -11,14 +11,24 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdlib>
+
 namespace brevlon {
 
 namespace {
 
 const Logger logger = Logger::module(QStringLiteral("analytics.report_exporter"));
 
+// In the reader's local time, with its offset, so a report says which hour it means.
 QString stamp(const QDateTime& time) {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" (UTC%1%2:%3)")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString rate(double value) {

@@ -22,6 +22,7 @@ class QStackedWidget;
 
 namespace brevlon {
 
+class AnalyticsPage;
 class CampaignListView;
 class HelpDialog;
 class CampaignRepository;
@@ -137,6 +138,7 @@ class MainWindow : public QMainWindow {
     SubscriberPageView* subscriber_page() const { return subscriber_page_; }
     CampaignListView* campaign_view() const { return campaign_view_; }
     SegmentListView* segment_view() const { return segment_view_; }
+    AnalyticsPage* analytics_page() const { return analytics_page_; }
     QLabel* count_label() const { return count_label_; }
 
   protected:
@@ -201,6 +203,7 @@ class MainWindow : public QMainWindow {
     SubscriberPageView* subscriber_page_ = nullptr;
     CampaignListView* campaign_view_ = nullptr;
     SegmentListView* segment_view_ = nullptr;
+    AnalyticsPage* analytics_page_ = nullptr;
     QLabel* count_label_ = nullptr;
     QPointer<HelpDialog> help_dialog_;
 };

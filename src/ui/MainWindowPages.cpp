@@ -1,10 +1,9 @@
-// The five views of the main window. A view that this version does not
-// offer yet is an UnavailablePage; building the real view means replacing
-// its create_*_page() body and connecting the view's signals there.
+// The five views of the main window: each create_*_page() builds its view
+// and connects the view's signals to the window.
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanel.h"
+#include "ui/analytics/AnalyticsPage.h"
 #include "ui/campaigns/CampaignListView.h"
-#include "ui/common/UnavailablePage.h"
 #include "ui/segmentation/SegmentListView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/subscribers/SubscriberListView.h"
@@ -67,7 +66,18 @@ QWidget* MainWindow::create_segment_page() {
 }
 
 QWidget* MainWindow::create_analytics_page() {
-    return new UnavailablePage(QStringLiteral("Analytics"), views_);
+    analytics_page_ = new AnalyticsPage(
+        *session_, [this] { return current_email_provider(); }, views_);
+    AnalyticsDashboard* dashboard = analytics_page_->dashboard();
+    connect(dashboard, &AnalyticsDashboard::subscribers_clicked, this, [this] { _switch_view(VIEW_SUBSCRIBERS); });
+    connect(dashboard, &AnalyticsDashboard::campaigns_clicked, this, [this] { _switch_view(VIEW_CAMPAIGNS); });
+    connect(dashboard, &AnalyticsDashboard::help_requested, this,
+            [this] { show_user_guide(QStringLiteral("analytics")); });
+    connect(campaign_view_, &CampaignListView::report_requested, this, [this](qint64 id) {
+        _switch_view(VIEW_ANALYTICS);
+        analytics_page_->show_report(id);
+    });
+    return analytics_page_;
 }
 
 QWidget* MainWindow::create_settings_page() {

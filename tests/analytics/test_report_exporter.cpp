@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 using namespace brevlon;
 using Seed = test::AnalyticsSeed;
 
@@ -36,6 +38,12 @@ struct Fixture {
 class TestReportExporter : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() {
+        // Times are written in local time with their offset; pin the zone.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
     void campaign_summary_rows() {
         Fixture f;
         const qint64 id = f.seed.base().campaign("Spring, appeal");
@@ -64,7 +72,7 @@ class TestReportExporter : public QObject {
         const qint64 id = f.seed.base().campaign("Autumn");
         f.db.session().execute("UPDATE campaigns SET status = 'sent', sent_at = '2025-06-02 09:30:00.000000'");
         QCOMPARE(Fixture::lines(f.exporter.export_campaign_summary(id, f.path("a.csv")).path)[5],
-                 "Sent At,2025-06-02 09:30:00");
+                 "Sent At,2025-06-02 11:30:00 (UTC+02:00)");
 
         const ExportResult text = f.exporter.export_campaign_summary(id, f.path("report.pdf"), ExportFormat::PDF);
         QVERIFY(text.success);
@@ -74,7 +82,7 @@ class TestReportExporter : public QObject {
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
         QCOMPARE(lines[0], "Campaign Report: Autumn");
         QCOMPARE(lines[2], QString(50, '='));
-        QCOMPARE(lines[4], "Sent At: 2025-06-02 09:30:00");
+        QCOMPARE(lines[4], "Sent At: 2025-06-02 11:30:00 (UTC+02:00)");
         QVERIFY(lines.contains("  Opens: 0 (0.00%)"));
         QVERIFY(!QFile::exists(f.path("report.pdf")));
 

@@ -8,8 +8,8 @@
 #include "ui/MainWindow.h"
 #include "ui/ModalScript.h"
 #include "ui/NavigationPanel.h"
+#include "ui/analytics/AnalyticsPage.h"
 #include "ui/campaigns/CampaignListView.h"
-#include "ui/common/UnavailablePage.h"
 #include "ui/segmentation/SegmentListView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/subscribers/AddSubscriberDialog.h"
@@ -127,7 +127,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(window_->views()->currentWidget(), window_->subscriber_page());
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_CAMPAIGNS), window_->campaign_view());
         QCOMPARE(window_->views()->widget(MainWindow::VIEW_SEGMENTS), window_->segment_view());
-        QVERIFY(qobject_cast<UnavailablePage*>(window_->views()->widget(MainWindow::VIEW_ANALYTICS)));
+        QCOMPARE(window_->views()->widget(MainWindow::VIEW_ANALYTICS), window_->analytics_page());
         QVERIFY(qobject_cast<SettingsView*>(window_->views()->widget(MainWindow::VIEW_SETTINGS)));
         QVERIFY(window_->subscriber_view()->export_button()->isEnabled());
 

@@ -37,11 +37,12 @@ class EmailProvider {
     QMap<QString, int> get_rate_limit_status();
 
     void set_endpoint_overrides(const EndpointOverrides& overrides);
+    EndpointOverrides endpoints();
+    CredentialStore& credentials() { return credentials_; }
 
   private:
     std::shared_ptr<EmailServices> build_services(ProviderKind kind);
     std::shared_ptr<RateLimiter> new_rate_limiter(ProviderKind kind);
-    EndpointOverrides endpoints();
     int daily_limit() const;
 
     SettingsManager& settings_;

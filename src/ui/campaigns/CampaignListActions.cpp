@@ -39,6 +39,9 @@ QMenu* CampaignListView::build_context_menu(const CampaignData& campaign, QWidge
                 [this, id] { emit send_requested(id); });
         connect(menu->addAction(QStringLiteral("Reset to Draft")), &QAction::triggered, this,
                 [this, id] { reset_to_draft(id); });
+    } else if (status == QLatin1String("sent")) {
+        connect(menu->addAction(QStringLiteral("View Report")), &QAction::triggered, this,
+                [this, id] { emit report_requested(id); });
     }
     // Every series stays reachable, whatever its campaign's status.
     connect(menu->addAction(QStringLiteral("Manage Schedules...")), &QAction::triggered, this,

@@ -73,6 +73,8 @@ class CampaignListView : public QWidget {
     void cancel_schedule_requested(qint64 id);
     void manage_schedules_requested();
     void delete_requested(qint64 id);
+    // The analytics report of a sent campaign.
+    void report_requested(qint64 id);
     // Declared for listeners; duplication is done by the view itself.
     void duplicate_requested(qint64 id);
 

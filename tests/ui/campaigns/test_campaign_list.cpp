@@ -291,7 +291,7 @@ class TestCampaignList : public QObject {
         QTest::newRow("scheduled") << "scheduled" << true << head + QStringList{"Send Now", "Cancel Schedule"} + tail;
         QTest::newRow("failed") << "failed" << true << head + QStringList{"Retry Send", "Reset to Draft"} + tail;
         QTest::newRow("sending") << "sending" << false << head + tail;
-        QTest::newRow("sent") << "sent" << false << head + tail;
+        QTest::newRow("sent") << "sent" << false << head + QStringList{"View Report"} + tail;
     }
     void selection_rules() {
         QFETCH(QString, status);

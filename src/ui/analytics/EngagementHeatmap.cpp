@@ -1,0 +1,124 @@
+#include "ui/analytics/EngagementHeatmap.h"
+
+#include "ui/theme/ThemeManager.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace brevlon {
+
+namespace {
+const QStringList DAY_NAMES{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+}
+
+EngagementHeatmap::EngagementHeatmap(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(480, scaled(200));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void EngagementHeatmap::plot() {
+    scale_ = ColorScale(pending_scale_);
+    title_ = pending_title_;
+    value_label_ = pending_value_label_;
+    update();
+}
+
+void EngagementHeatmap::clear() {
+    data_ = HeatmapData();
+    update();
+}
+
+QColor EngagementHeatmap::cell_colour(int day, int hour) const {
+    return scale_.at(ColorScale::position(data_.get_value(day, hour), data_.get_min(), data_.get_max()));
+}
+
+QString EngagementHeatmap::cell_text(int day, int hour) const {
+    const double value = data_.get_value(day, hour);
+    if (!show_values_ || !(value > 0.0))
+        return {};
+    return QString::number(std::llround(value));
+}
+
+void EngagementHeatmap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor text = palette().color(QPalette::WindowText);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+
+    QFont title_font = font();
+    title_font.setPointSize(scaled(12));
+    title_font.setBold(true);
+    QFont small = font();
+    small.setPointSize(scaled(8));
+    QFont axis = font();
+    axis.setPointSize(scaled(9));
+
+    const int left = scaled(64), top = scaled(30), bottom = scaled(44), right = scaled(90);
+    const QRectF grid(left, top, std::max(10, width() - left - right), std::max(10, height() - top - bottom));
+    const double cw = grid.width() / HeatmapData::HOURS;
+    const double ch = grid.height() / HeatmapData::DAYS;
+
+    painter.setPen(text);
+    painter.setFont(title_font);
+    painter.drawText(QRectF(0, 4, width(), top - 6), Qt::AlignCenter, title_);
+
+    const double max = data_.get_max();
+    for (int day = 0; day < HeatmapData::DAYS; ++day) {
+        for (int hour = 0; hour < HeatmapData::HOURS; ++hour) {
+            const QRectF cell(grid.left() + hour * cw, grid.top() + day * ch, cw + 0.5, ch + 0.5);
+            painter.fillRect(cell, cell_colour(day, hour));
+            const QString value = cell_text(day, hour);
+            if (!value.isEmpty()) {
+                const double share = max > 0.0 ? data_.get_value(day, hour) / max : 0.0;
+                painter.setPen(share > annotation_threshold_ ? Qt::white : Qt::black);
+                painter.setFont(small);
+                painter.drawText(cell, Qt::AlignCenter, value);
+            }
+        }
+    }
+
+    painter.setPen(text);
+    painter.setFont(axis);
+    for (int day = 0; day < HeatmapData::DAYS; ++day)
+        painter.drawText(QRectF(scaled(24), grid.top() + day * ch, left - scaled(30), ch),
+                         Qt::AlignRight | Qt::AlignVCenter, DAY_NAMES.at(day));
+    painter.setFont(small);
+    for (int hour = 0; hour < HeatmapData::HOURS; ++hour)
+        painter.drawText(QRectF(grid.left() + hour * cw, grid.bottom() + 2, cw, scaled(16)), Qt::AlignCenter,
+                         QString::number(hour));
+    QFont axis_title = font();
+    axis_title.setPointSize(scaled(10));
+    painter.setFont(axis_title);
+    painter.drawText(QRectF(grid.left(), grid.bottom() + scaled(18), grid.width(), scaled(22)), Qt::AlignCenter,
+                     QStringLiteral("Hour of Day"));
+
+    painter.save();
+    painter.translate(scaled(12), grid.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-grid.height() / 2, -scaled(10), grid.height(), scaled(20)), Qt::AlignCenter,
+                     QStringLiteral("Day of Week"));
+    painter.restore();
+
+    // Colour bar at 0.8 of the grid's height, with its range and label.
+    const double bar_height = grid.height() * 0.8;
+    const QRectF bar(grid.right() + scaled(12), grid.top() + (grid.height() - bar_height) / 2, scaled(12), bar_height);
+    for (int y = 0; y < static_cast<int>(bar.height()); ++y)
+        painter.fillRect(QRectF(bar.left(), bar.bottom() - y - 1, bar.width(), 1),
+                         scale_.at(static_cast<double>(y) / std::max(1.0, bar.height() - 1)));
+    painter.setPen(text);
+    painter.drawRect(bar);
+    painter.setFont(small);
+    painter.drawText(QRectF(bar.right() + 3, bar.top() - scaled(8), scaled(60), scaled(16)),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(std::llround(max)));
+    painter.drawText(QRectF(bar.right() + 3, bar.bottom() - scaled(8), scaled(60), scaled(16)),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(std::llround(data_.get_min())));
+    painter.save();
+    painter.setFont(axis);
+    painter.translate(bar.right() + scaled(40), bar.center().y());
+    painter.rotate(90);
+    painter.drawText(QRectF(-bar_height / 2, -scaled(10), bar_height, scaled(20)), Qt::AlignCenter, value_label_);
+    painter.restore();
+}
+
+} // namespace brevlon
