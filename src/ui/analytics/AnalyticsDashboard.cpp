@@ -173,14 +173,14 @@ void AnalyticsDashboard::build_layout() {
     error_label_->hide();
     layout->addWidget(error_label_);
 
-    struct Spec {
+    struct CardDef {
         const char* key;
         const char* title;
         const char* value;
         const char* subtitle;
         bool clickable;
     };
-    const Spec specs[] = {
+    const CardDef cards[] = {
         {"subscribers", "Total Subscribers", "0", "Active subscribers", true},
         {"active_campaigns", "Active Campaigns", "0", "In progress or scheduled", true},
         {"emails_sent", "Emails Sent", "0", "In selected period", false},
@@ -193,10 +193,10 @@ void AnalyticsDashboard::build_layout() {
     // Two columns when the font is large, so the cards still fit beside the navigation.
     const int columns = scale_factor() > 1.4 ? 2 : 3;
     int index = 0;
-    for (const Spec& spec : specs) {
-        auto* card = new MetricCard(QString::fromUtf8(spec.title), QString::fromLatin1(spec.value),
-                                    QString::fromLatin1(spec.subtitle), spec.clickable, content);
-        cards_.insert(QString::fromLatin1(spec.key), card);
+    for (const CardDef& def : cards) {
+        auto* card = new MetricCard(QString::fromUtf8(def.title), QString::fromLatin1(def.value),
+                                    QString::fromLatin1(def.subtitle), def.clickable, content);
+        cards_.insert(QString::fromLatin1(def.key), card);
         grid->addWidget(card, index / columns, index % columns);
         ++index;
     }
