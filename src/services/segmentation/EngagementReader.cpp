@@ -3,6 +3,8 @@
 #include "database/Session.h"
 #include "models/Record.h"
 
+#include <algorithm>
+
 namespace brevlon {
 
 namespace {
@@ -22,11 +24,12 @@ QString delivery_sql(const EngagementNeeds& needs, bool grouped) {
     return sql;
 }
 
-// Simulated events (ids "sim_…") are left out: they are nobody's engagement.
+// Simulated events (ids starting "sim_") are left out: they are nobody's
+// engagement. The prefix is tested as a range, which the event-id index serves.
 QString event_sql(const EngagementNeeds& needs, bool grouped) {
     return QStringLiteral("SELECT %1event_type, COUNT(*), %2 FROM email_events %3"
                           "WHERE %4 AND event_type IN ('open', 'click') "
-                          "AND (sg_event_id IS NULL OR sg_event_id NOT LIKE 'sim\\_%' ESCAPE '\\') GROUP BY "
+                          "AND (sg_event_id IS NULL OR NOT (sg_event_id >= 'sim_' AND sg_event_id < 'sim`')) GROUP BY "
                           "%5event_type ORDER BY %5event_type")
         .arg(grouped ? QStringLiteral("subscriber_id, ") : QString(),
              needs.event_dates ? QStringLiteral("MAX(event_timestamp)") : QStringLiteral("NULL"),
@@ -34,6 +37,18 @@ QString event_sql(const EngagementNeeds& needs, bool grouped) {
              grouped ? QStringLiteral("subscriber_id IS NOT NULL") : QStringLiteral("subscriber_id = ?"),
              grouped ? QStringLiteral("subscriber_id, ") : QString());
 }
+
+// Counts alone, for the whole list: every open and click from the
+// (subscriber, type) index, which covers the query, less the simulated ones,
+// found by their id prefix through the event-id index. Filtering the ids in
+// one statement would cost one row lookup per event.
+const QString ALL_EVENT_COUNTS = QStringLiteral(
+    "SELECT subscriber_id, event_type, COUNT(*), NULL FROM email_events WHERE subscriber_id IS NOT NULL AND "
+    "event_type IN ('open', 'click') GROUP BY subscriber_id, event_type ORDER BY subscriber_id, event_type");
+const QString SIMULATED_EVENT_COUNTS =
+    QStringLiteral("SELECT subscriber_id, event_type, COUNT(*) FROM email_events WHERE sg_event_id >= 'sim_' AND "
+                   "sg_event_id < 'sim`' AND subscriber_id IS NOT NULL AND event_type IN ('open', 'click') "
+                   "GROUP BY subscriber_id, event_type");
 
 void add_event(EngagementStats& stats, const Statement& row, int first) {
     const bool open = row.text(first) == QLatin1String("open");
@@ -71,11 +86,22 @@ EngagementReader::Rows EngagementReader::for_all(const EngagementNeeds& needs) {
     }
     Rows events;
     if (needs.events()) {
-        for (Statement row = session_.query(event_sql(needs, true)); row.next();) {
+        const bool counts_only = !needs.event_dates;
+        for (Statement row = session_.query(counts_only ? ALL_EVENT_COUNTS : event_sql(needs, true)); row.next();) {
             const qint64 id = row.int64(0);
             if (events.empty() || events.back().first != id)
                 events.emplace_back(id, EngagementStats());
             add_event(events.back().second, row, 1);
+        }
+        if (counts_only) {
+            for (Statement row = session_.query(SIMULATED_EVENT_COUNTS); row.next();) {
+                const qint64 id = row.int64(0);
+                const auto at = std::lower_bound(events.begin(), events.end(), id,
+                                                 [](const auto& entry, qint64 key) { return entry.first < key; });
+                if (at == events.end() || at->first != id)
+                    continue;
+                (row.text(1) == QLatin1String("open") ? at->second.opens : at->second.clicks) -= row.int64(2);
+            }
         }
     }
     if (events.empty())
