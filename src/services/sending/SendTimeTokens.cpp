@@ -1,5 +1,7 @@
 #include "services/sending/SendTimeTokens.h"
 
+#include "services/TemplateRenderer.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -90,8 +92,8 @@ QMap<QString, QString> SendTimeTokens::for_html(const QMap<QString, QString>& to
             out.insert(it.key(), it.value());
             continue;
         }
-        QString value = without_controls(it.value()).toHtmlEscaped();
-        value.replace(u'\'', QStringLiteral("&#x27;"));
+        // The renderer's escaping, so preview and sent mail agree.
+        QString value = TemplateRenderer::html_escape(without_controls(it.value()));
         // Braces as references: a value never reads as a token to whoever
         // fills tokens after us (the provider).
         value.replace(u'{', QStringLiteral("&#123;")).replace(u'}', QStringLiteral("&#125;"));
