@@ -17,6 +17,8 @@ packages=(
     dbus gnome-keyring xvfb xauth
     # text of the exported user guide PDF, checked by the help tests
     poppler-utils
+    # validators of the installed launcher and metainfo, run by the packaging test
+    desktop-file-utils appstream
 )
 
 installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |

@@ -1,6 +1,7 @@
 #include "database/DatabaseConfig.h"
 
 #include "database/DatabaseFileCheck.h"
+#include "utils/AppPaths.h"
 #include "utils/DotEnv.h"
 #include "utils/Logger.h"
 
@@ -17,12 +18,19 @@ DatabaseConfig::DatabaseConfig(const QString& env_path) {
     DotEnv::load(env_path);
     db_path_ = DatabaseFileCheck::expand_home(qEnvironmentVariable("DB_PATH"));
     if (db_path_.isEmpty())
-        db_path_ = QString::fromLatin1(DEFAULT_DB_PATH);
+        db_path_ = default_db_path();
     test_db_path_ = qEnvironmentVariable("TEST_DB_PATH");
     if (test_db_path_.isEmpty())
         test_db_path_ = QString::fromLatin1(DEFAULT_TEST_DB_PATH);
     database_url_ = qEnvironmentVariable("DATABASE_URL");
     logger.debug(QStringLiteral("Database configuration loaded: db_path=%1").arg(db_path_));
+}
+
+QString DatabaseConfig::default_db_path() {
+    const QFileInfo legacy(QString::fromLatin1(DEFAULT_DB_PATH));
+    if (legacy.isFile())
+        return legacy.absoluteFilePath();
+    return QDir(AppPaths::data_dir()).filePath(QString::fromLatin1(DB_FILE_NAME));
 }
 
 QString DatabaseConfig::database_url() const {

@@ -63,7 +63,7 @@ QString Engine::effective_url() {
     if (!url.isEmpty())
         return url;
     const QString path = qEnvironmentVariable("DB_PATH");
-    return QStringLiteral("sqlite:///") + (path.isEmpty() ? QString(DatabaseConfig::DEFAULT_DB_PATH) : path);
+    return QStringLiteral("sqlite:///") + (path.isEmpty() ? DatabaseConfig::default_db_path() : path);
 }
 
 QString Engine::path_from_url(const QString& url) {

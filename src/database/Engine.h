@@ -17,7 +17,7 @@ class Engine {
     // Forgets the engine so the next instance() reads the environment again (tests, tools).
     static void dispose();
 
-    // DATABASE_URL when set and non-empty, else "sqlite:///" + DB_PATH (default data/nonprofit_brevlon.db).
+    // DATABASE_URL when set and non-empty, else "sqlite:///" + DB_PATH (default: DatabaseConfig::default_db_path).
     static QString effective_url();
     // File path named by a sqlite:/// URL. Throws DatabaseError for any other scheme.
     static QString path_from_url(const QString& url);

@@ -7,6 +7,7 @@
 #include "services/sending/InterruptedSendRecovery.h"
 #include "services/smtp/MailLibraries.h"
 #include "ui/MainWindowFactory.h"
+#include "utils/AppPaths.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
 #include "utils/LoggingConfig.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -39,12 +41,16 @@ void Application::setup_logging(const char* level_name) {
     Logger::add_handler(std::make_shared<StreamLogHandler>(stdout, level, format_console_line));
     // A copy on disk: a window started from the desktop has no terminal.
     try {
-        const LoggingConfig config(QString::fromLatin1(level_name));
+        const LoggingConfig config(QString::fromLatin1(level_name), AppPaths::log_dir());
         Logger::add_handler(config.create_file_handler());
         log_file = QFileInfo(config.log_file_path()).absoluteFilePath();
     } catch (const std::exception& e) {
         logger.warning(QStringLiteral("No log file: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+QString Application::log_file_path() {
+    return log_file;
 }
 
 bool Application::validate_environment() {
@@ -76,6 +82,8 @@ bool Application::initialize_database() {
         if (const std::optional<QString> problem =
                 DatabaseFileCheck::problem(Engine::path_from_url(Engine::effective_url())))
             throw std::runtime_error(problem->toStdString());
+        logger.info(QStringLiteral("Using database file: %1")
+                        .arg(QFileInfo(Engine::path_from_url(Engine::effective_url())).absoluteFilePath()));
         Engine::instance();
         Database::create_all_tables();
         if (!Database::verify_connection()) {
@@ -92,8 +100,12 @@ bool Application::initialize_database() {
 }
 
 int Application::run(int argc, char* argv[]) {
+    set_identity();
     setup_logging("INFO");
-    logger.info(QStringLiteral("Starting Non-Profit Brevlon v%1").arg(QString::fromLatin1(app_version::VERSION)));
+    logger.info(QStringLiteral("Starting Non-Profit Brevlon v%1 (built %2)")
+                    .arg(QString::fromLatin1(app_version::VERSION), QString::fromLatin1(app_version::BUILD_DATE)));
+    if (!log_file.isEmpty())
+        logger.info(QStringLiteral("Log file: %1").arg(log_file));
     if (!validate_environment()) {
         logger.error(QStringLiteral("Environment validation failed"));
         return 1;
@@ -115,10 +127,16 @@ int Application::run(int argc, char* argv[]) {
     }
 }
 
+void Application::set_identity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Non-Profit Brevlon"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(app_version::VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+}
+
 void Application::configure_application() {
-    QApplication::setApplicationName(QStringLiteral("Non-Profit Brevlon"));
-    QApplication::setApplicationVersion(QString::fromLatin1(app_version::VERSION));
-    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    set_identity();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Brevlon"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Brevlon.png")));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 

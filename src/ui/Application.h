@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace brevlon {
 
 // The start-up sequence: logging, environment check, Qt application,
@@ -7,8 +9,13 @@ namespace brevlon {
 class Application {
   public:
     static int run(int argc, char* argv[]);
-    // Steps after the Qt application exists: name, version, style.
+    // Name, organisation and version: they decide the per-user folders, so
+    // they are set before anything looks for a file.
+    static void set_identity();
+    // Steps after the Qt application exists: identity and style.
     static void configure_application();
+    // The log file written by this run; empty when none could be opened.
+    static QString log_file_path();
     // Database, accessibility settings, main window, event loop. Returns the exit status.
     static int start();
     static void setup_logging(const char* level_name = "INFO");

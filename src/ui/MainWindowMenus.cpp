@@ -1,10 +1,14 @@
 // Menu bar of the main window.
+#include "database/Engine.h"
+#include "ui/Application.h"
 #include "ui/MainWindow.h"
 #include "utils/AppVersion.h"
 #include "utils/Logger.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -100,12 +104,18 @@ void MainWindow::build_menus() {
 }
 
 void MainWindow::show_about() {
+    const QString log = Application::log_file_path();
+    const QString database = QFileInfo(Engine::instance().path()).absoluteFilePath();
     QMessageBox::about(this, QStringLiteral("About Non-Profit Brevlon"),
                        QStringLiteral("<h2>Non-Profit Brevlon</h2>"
-                                      "<p>Version %1</p>"
+                                      "<p>Version %1 (built %2)</p>"
                                       "<p>A free, privacy-first email marketing tool for nonprofits.</p>"
-                                      "<p>All subscriber data is stored locally on your computer.</p>")
-                           .arg(QString::fromLatin1(app_version::VERSION)));
+                                      "<p>All subscriber data is stored locally on your computer.</p>"
+                                      "<p>Database: %3<br>Log file: %4</p>")
+                           .arg(QString::fromLatin1(app_version::VERSION), QString::fromLatin1(app_version::BUILD_DATE),
+                                QDir::toNativeSeparators(database).toHtmlEscaped(),
+                                log.isEmpty() ? QStringLiteral("none (console only)")
+                                              : QDir::toNativeSeparators(log).toHtmlEscaped()));
 }
 
 } // namespace brevlon

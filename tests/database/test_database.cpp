@@ -4,6 +4,7 @@
 #include "database/Engine.h"
 #include "support/LogCapture.h"
 #include "support/TestDatabase.h"
+#include "utils/AppPaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -69,10 +70,23 @@ class TestDatabase : public QObject {
         QDir::setCurrent(QDir::tempPath());
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
+        QTemporaryDir data_home;
+        const QByteArray saved_data_home = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
         DatabaseConfig defaults(empty.filePath("missing.env"));
-        QCOMPARE(defaults.db_path(), QStringLiteral("data/nonprofit_brevlon.db"));
+        // Not relative to the working folder: the per-user data folder.
+        QCOMPARE(defaults.db_path(), QDir(AppPaths::data_dir()).filePath("nonprofit_brevlon.db"));
+        QVERIFY(defaults.db_path().startsWith(data_home.path() + "/"));
         QVERIFY(defaults.validate());
-        QVERIFY(QDir(empty.filePath("data")).exists());
+        QVERIFY(QFileInfo(defaults.db_path()).dir().exists());
+        QVERIFY(!QDir(empty.filePath("data")).exists());
+        // A database at the old relative default is still the one opened.
+        QVERIFY(QDir(empty.path()).mkpath("data"));
+        QFile old(empty.filePath("data/nonprofit_brevlon.db"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QCOMPARE(DatabaseConfig(empty.filePath("missing.env")).db_path(), old.fileName());
+        qputenv("XDG_DATA_HOME", saved_data_home);
     }
 
     void database_url_is_used_unchanged() {

@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace brevlon;
@@ -41,6 +45,53 @@ class TestApplication : public QObject {
         QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0"));
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Non-Profit Brevlon"));
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!QApplication::windowIcon().pixmap(64, 64).isNull());
+    }
+
+    // Started from the desktop menu (working folder $HOME) or from any
+    // terminal folder, the application opens the same file; a database at the
+    // old relative default is still found where it was.
+    void same_database_from_any_folder() {
+        QTemporaryDir data_home, first, second, old_style;
+        const QByteArray saved_data_home = qgetenv("XDG_DATA_HOME");
+        const QString saved_cwd = QDir::currentPath();
+        qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+        qunsetenv("DB_PATH");
+        qunsetenv("DATABASE_URL");
+        QStandardPaths::setTestModeEnabled(false); // the real per-user folder, under XDG_DATA_HOME
+        Application::set_identity();
+        const QString expected = data_home.filePath(QStringLiteral("Velmora/Non-Profit Brevlon/nonprofit_brevlon.db"));
+
+        const auto open_in = [](const QString& folder) {
+            Engine::dispose();
+            QDir::setCurrent(folder);
+            test::LogCapture logs;
+            const bool ok = Application::initialize_database();
+            const QString path = QFileInfo(Engine::instance().path()).absoluteFilePath();
+            const bool logged = logs.contains(QStringLiteral("Using database file: ") + path);
+            return std::tuple{ok, path, logged};
+        };
+
+        auto [ok1, path1, logged1] = open_in(first.path());
+        QVERIFY(ok1);
+        QVERIFY(logged1);
+        QCOMPARE(path1, expected);
+        auto [ok2, path2, logged2] = open_in(second.path());
+        QVERIFY(ok2);
+        QCOMPARE(path2, expected);
+        QVERIFY(QDir(first.path()).isEmpty() && QDir(second.path()).isEmpty());
+
+        QVERIFY(QDir(old_style.path()).mkpath(QStringLiteral("data")));
+        QFile::copy(expected, old_style.filePath(QStringLiteral("data/nonprofit_brevlon.db")));
+        auto [ok3, path3, logged3] = open_in(old_style.path());
+        QVERIFY(ok3);
+        QCOMPARE(path3, old_style.filePath(QStringLiteral("data/nonprofit_brevlon.db")));
+
+        Engine::dispose();
+        QDir::setCurrent(saved_cwd);
+        qputenv("XDG_DATA_HOME", saved_data_home);
+        QStandardPaths::setTestModeEnabled(true);
     }
 
     // Each ends start-up with the error box naming the cause, and the file

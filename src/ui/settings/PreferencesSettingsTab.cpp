@@ -28,7 +28,7 @@ QString database_path() {
     try {
         return Engine::path_from_url(Engine::effective_url());
     } catch (const std::exception&) {
-        return QString::fromLatin1(DatabaseConfig::DEFAULT_DB_PATH);
+        return DatabaseConfig::default_db_path();
     }
 }
 

@@ -22,8 +22,9 @@ DatabaseStep::DatabaseStep(const QString& database_path, QWidget* parent)
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content_layout()->addWidget(path);
-    auto* move = new QLabel(QStringLiteral("To keep the database somewhere else, set DB_PATH in the .env file beside "
-                                           "the application (or in the environment) and start it again."),
+    auto* move = new QLabel(QStringLiteral("To keep the database somewhere else, set DB_PATH in the environment or in "
+                                           "a .env file in the folder the application starts in (your home folder "
+                                           "when started from the menu), then start it again."),
                             this);
     move->setWordWrap(true);
     move->setStyleSheet(muted_style(11));
