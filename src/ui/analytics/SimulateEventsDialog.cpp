@@ -3,6 +3,7 @@
 #include "database/Session.h"
 #include "services/events/SimulationWorker.h"
 #include "ui/analytics/PlainMessage.h"
+#include "ui/theme/TextTone.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,7 +44,7 @@ SimulateEventsDialog::SimulateEventsDialog(QList<Choice> campaigns, Session& ses
     auto* intro = new QLabel(QStringLiteral("Generate simulated delivery events for testing analytics.\n"
                                             "This will create realistic open, click, and bounce events."),
                              this);
-    intro->setStyleSheet(QStringLiteral("color: #666;"));
+    intro->setStyleSheet(tone_style(TextTone::MUTED));
     layout->addWidget(intro);
 
     auto* campaign_group = new QGroupBox(QStringLiteral("Campaign"), this);

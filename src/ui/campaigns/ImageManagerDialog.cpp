@@ -2,6 +2,7 @@
 
 #include "ui/campaigns/ImageEditDialog.h"
 #include "ui/campaigns/ImageEmbedding.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QDialogButtonBox>
@@ -71,7 +72,7 @@ void ImageManagerDialog::rebuild() {
     count_label_->setText(QStringLiteral("%1 image(s) found").arg(images_.size()));
     if (images_.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("No embedded images found in the content."), list_);
-        none->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+        none->setStyleSheet(tone_style(TextTone::MUTED));
         list_layout_->addWidget(none);
     }
     for (int i = 0; i < images_.size(); ++i) {
@@ -105,7 +106,7 @@ QWidget* ImageManagerDialog::image_frame(int index, const EmbeddedImage& image) 
                                 .arg(image.align.left(1).toUpper() + image.align.mid(1), dimensions_text(image),
                                      image_embedding::kilobytes_text(image.size_bytes())),
                             frame);
-    info->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    info->setStyleSheet(tone_style(TextTone::MUTED));
     details->addWidget(alt);
     details->addWidget(info);
     row->addLayout(details, 1);

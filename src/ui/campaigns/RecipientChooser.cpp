@@ -2,6 +2,7 @@
 
 #include "repositories/SubscriberRepository.h"
 #include "services/segmentation/SegmentService.h"
+#include "ui/theme/TextTone.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -24,7 +25,7 @@ RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentSer
     all_button_ = new QRadioButton(QStringLiteral("All Active Subscribers"), send_to);
     all_button_->setChecked(true);
     consent_label_ = new QLabel(QStringLiteral("  (%1 subscribers with consent)").arg(consented_count()), send_to);
-    consent_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    consent_label_->setStyleSheet(tone_style(TextTone::MUTED));
     segment_button_ = new QRadioButton(QStringLiteral("Specific Segment"), send_to);
     segment_box_ = new QComboBox(send_to);
     segment_box_->setMinimumWidth(250);

@@ -3,6 +3,7 @@
 #include "models/TemplateCategory.h"
 #include "templates/BuiltinTemplates.h"
 #include "ui/campaigns/TemplateCard.h"
+#include "ui/theme/TextTone.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -200,7 +201,7 @@ void TemplateGalleryWidget::update_selection_display() {
         selection_label_->setStyleSheet(QStringLiteral("font-weight: bold;"));
     } else {
         selection_label_->setText(QStringLiteral("No template selected"));
-        selection_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+        selection_label_->setStyleSheet(tone_style(TextTone::MUTED));
     }
     use_button_->setEnabled(selected_.has_value());
 }

@@ -8,6 +8,7 @@
 #include "ui/common/DisplayText.h"
 #include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/common/NumberText.h"
+#include "ui/theme/TextTone.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -53,8 +54,9 @@ TemplatePreviewDialog::TemplatePreviewDialog(const QVariantMap& tmpl, QWidget* p
     subject_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     subject_label_ = new QLabel(this);
     subject_label_->setTextFormat(Qt::PlainText);
-    subject_label_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; background-color: white; "
-                                                 "border: 1px solid #dee2e6; padding: 6px;"));
+    subject_label_->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: bold; background-color: white; color: #2c3e50; "
+                       "border: 1px solid #dee2e6; padding: 6px;"));
     subject_row->addWidget(subject_title);
     subject_row->addWidget(subject_label_, 1);
     left->addLayout(subject_row);
@@ -103,9 +105,11 @@ QWidget* TemplatePreviewDialog::build_header() {
                                         "padding: 3px 8px; border-radius: 3px;")
                              .arg(TemplateCard::category_color(category)));
     auto* name = new QLabel(text("name"), band);
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
     description_label_ = new QLabel(display_text::shortened(text("description"), 80, 77), band);
-    description_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    // The band stays light in both themes, so its texts keep light-theme tones.
+    description_label_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(text_tone_colour(TextTone::MUTED, false).name()));
     row->addWidget(badge);
     row->addWidget(name);
     row->addStretch();

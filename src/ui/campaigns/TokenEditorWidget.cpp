@@ -7,6 +7,7 @@
 #include "ui/campaigns/TokenSampleValues.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/FlowLayout.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
@@ -88,7 +89,7 @@ TokenEditorWidget::TokenEditorWidget(QWidget* parent) : QWidget(parent) {
                                            "are filled automatically when emails are sent."),
                             this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    note->setStyleSheet(tone_style(TextTone::MUTED));
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     // It scrolls: a laptop's screen need not hold all of it at once.
@@ -229,9 +230,10 @@ QString TokenEditorWidget::field_text(const QString& token) const {
 
 void TokenEditorWidget::set_field_text(const QString& token, const QString& text) {
     QWidget* input = fields_.value(token);
-    if (auto* line = qobject_cast<QLineEdit*>(input))
+    if (auto* line = qobject_cast<QLineEdit*>(input)) {
         line->setText(text);
-    else if (auto* multi = qobject_cast<QPlainTextEdit*>(input))
+        line->setCursorPosition(0); // a long value shows its beginning, not its tail
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(input))
         multi->setPlainText(text);
 }
 

@@ -5,6 +5,7 @@
 #include "services/segmentation/SegmentService.h"
 #include "ui/segmentation/RuleBuilderWidget.h"
 #include "ui/segmentation/RuleChoices.h"
+#include "ui/theme/TextTone.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -112,7 +113,7 @@ QWidget* SegmentEditorDialog::build_preview() {
     auto* group = new QGroupBox(QStringLiteral("Preview"), this);
     auto* layout = new QHBoxLayout(group);
     preview_label_ = new QLabel(QStringLiteral("Add rules to see matching subscribers"), group);
-    preview_label_->setStyleSheet(QStringLiteral("color: #666;"));
+    preview_label_->setStyleSheet(tone_style(TextTone::MUTED));
     preview_button_ = new QPushButton(QStringLiteral("Preview Matches"), group);
     layout->addWidget(preview_label_, 1);
     layout->addWidget(preview_button_);

@@ -3,6 +3,8 @@
 #include "services/segmentation/SegmentCounter.h"
 #include "services/segmentation/SegmentService.h"
 #include "ui/common/StatusIcon.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QFrame>
@@ -59,8 +61,14 @@ SegmentListView::SegmentListView(Session& session, QWidget* parent)
                                                   "domain, consent status, or custom fields. Use segments to send "
                                                   "targeted campaigns."),
                                    this);
-    description->setStyleSheet(QStringLiteral("color: #666;"));
+    description->setObjectName(QStringLiteral("segment_page_description"));
     description->setWordWrap(true);
+    // The grey that keeps 4.5:1 against the page in the current theme.
+    const auto tone_description = [description] {
+        description->setStyleSheet(QStringLiteral("color: %1;").arg(text_tone_colour(TextTone::MUTED).name()));
+    };
+    tone_description();
+    connect(&get_theme_manager(), &ThemeManager::theme_changed, description, tone_description);
     layout->addWidget(description);
 
     list_ = new QListWidget(this);

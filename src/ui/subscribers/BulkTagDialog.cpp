@@ -1,6 +1,7 @@
 #include "ui/subscribers/BulkTagDialog.h"
 
 #include "ui/common/NumberText.h"
+#include "ui/theme/TextTone.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ BulkTagDialog::BulkTagDialog(const QList<qint64>& subscriber_ids, TagOperation o
     hint_ = new QLabel(adding ? QStringLiteral("These tags will be added to all selected subscribers.")
                               : QStringLiteral("These tags will be removed from all selected subscribers."),
                        this);
-    hint_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    hint_->setStyleSheet(tone_style(TextTone::MUTED));
     hint_->setWordWrap(true);
     layout->addWidget(hint_);
 

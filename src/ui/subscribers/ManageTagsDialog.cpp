@@ -6,6 +6,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "ui/subscribers/TagEditDialog.h"
+#include "ui/theme/TextTone.h"
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ ManageTagsDialog::ManageTagsDialog(Session& session, QWidget* parent)
     setMinimumSize(500, 350);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Manage subscriber tags. Tags with usage count > 0 are in use."), this);
-    intro->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    intro->setStyleSheet(tone_style(TextTone::MUTED));
     layout->addWidget(intro);
 
     auto* buttons = new QHBoxLayout();

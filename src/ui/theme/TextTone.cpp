@@ -40,6 +40,10 @@ bool application_is_dark() {
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+QString tone_style(TextTone tone) {
+    return QStringLiteral("color: %1;").arg(text_tone_colour(tone).name());
+}
+
 QColor text_tone_colour(TextTone tone) {
     return text_tone_colour(tone, application_is_dark());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 namespace brevlon {
 
@@ -15,6 +16,9 @@ QColor text_tone_colour(TextTone tone, bool dark);
 // dark when its window is).
 QColor text_tone_colour(TextTone tone);
 bool application_is_dark();
+// "color: #rrggbb;" in the tone for the current palette, for a widget built
+// after the theme was applied (dialogs, pages built again on theme change).
+QString tone_style(TextTone tone);
 
 // The contrast ratio of two opaque colours, 1 to 21 (WCAG 2).
 double contrast_ratio(const QColor& first, const QColor& second);

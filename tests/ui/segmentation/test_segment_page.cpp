@@ -18,6 +18,8 @@
 #include "ui/segmentation/RuleBuilderWidget.h"
 #include "ui/segmentation/SegmentEditorDialog.h"
 #include "ui/segmentation/SegmentListView.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,6 +103,22 @@ class TestSegmentPage : public QObject {
         QVERIFY(page()->empty_state()->isVisible());
         QVERIFY(!page()->list()->isVisible());
         QVERIFY(!page()->edit_button()->isEnabled());
+    }
+
+    // The page's grey introduction reads at 4.5:1 in both themes, also after
+    // switching theme while the window is open.
+    void description_reads_in_both_themes() {
+        open_window();
+        window_->actions().views[MainWindow::VIEW_SEGMENTS]->trigger();
+        auto* description = page()->findChild<QLabel*>(QStringLiteral("segment_page_description"));
+        QVERIFY(description);
+        for (ThemeMode mode : {ThemeMode::DARK, ThemeMode::LIGHT}) {
+            get_theme_manager().apply_theme(mode);
+            description->ensurePolished();
+            const QColor text = description->palette().color(description->foregroundRole());
+            const QColor window = QApplication::palette().color(QPalette::Window);
+            QVERIFY2(contrast_ratio(text, window) >= 4.5, qPrintable(text.name() + " on " + window.name()));
+        }
     }
 
     void list_shows_rules_members_and_description() {

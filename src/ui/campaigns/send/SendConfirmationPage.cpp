@@ -1,5 +1,6 @@
 #include "ui/campaigns/send/SendConfirmationPage.h"
 
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
@@ -39,7 +40,7 @@ SendConfirmationPage::SendConfirmationPage(QWidget* parent) : QWidget(parent) {
     detail_label_ = new QLabel(recipients);
     detail_label_->setTextFormat(Qt::PlainText);
     detail_label_->setWordWrap(true);
-    detail_label_->setStyleSheet(QStringLiteral("color: #666;"));
+    detail_label_->setStyleSheet(tone_style(TextTone::MUTED));
     recipients_layout->addWidget(count_label_);
     recipients_layout->addWidget(detail_label_);
     layout->addWidget(recipients);
@@ -118,7 +119,7 @@ void SendConfirmationPage::show_checks(const QList<PreSendCheck>& checks) {
             reason = new QLabel(text.size() > REASON_SHOWN ? text.left(REASON_SHOWN - 1) + QChar(0x2026) : text, this);
             reason->setTextFormat(Qt::PlainText);
             reason->setToolTip(check.reason);
-            reason->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+            reason->setStyleSheet(tone_style(TextTone::MUTED));
             row->addWidget(reason);
         }
         row->addStretch();

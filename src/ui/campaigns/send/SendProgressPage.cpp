@@ -2,6 +2,7 @@
 
 #include "services/sending/BatchResult.h"
 #include "services/sending/SendProgress.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ SendProgressPage::SendProgressPage(QWidget* parent) : QWidget(parent) {
     failed_label_ = new QLabel(this);
     failed_label_->setStyleSheet(QStringLiteral("color: #e74c3c; font-weight: bold;"));
     remaining_label_ = new QLabel(this);
-    remaining_label_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    remaining_label_->setStyleSheet(tone_style(TextTone::MUTED));
     counters->addWidget(sent_label_);
     counters->addWidget(failed_label_);
     counters->addWidget(remaining_label_);

@@ -2,6 +2,7 @@
 
 #include "services/sending/BatchResult.h"
 #include "ui/common/StatusIcon.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGroupBox>
@@ -30,7 +31,7 @@ SendResultPage::SendResultPage(QWidget* parent) : QWidget(parent) {
     sent_ = new QLabel(summary);
     failed_ = new QLabel(summary);
     retried_ = new QLabel(summary);
-    retried_->setStyleSheet(QStringLiteral("color: #7f8c8d;"));
+    retried_->setStyleSheet(tone_style(TextTone::MUTED));
     summary_layout->addWidget(sent_);
     summary_layout->addWidget(failed_);
     summary_layout->addWidget(retried_);
