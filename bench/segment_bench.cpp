@@ -12,7 +12,9 @@
 #include "BenchTimer.h"
 #include "database/Database.h"
 #include "database/Engine.h"
+#include "repositories/SubscriberRepository.h"
 #include "services/segmentation/SegmentEngine.h"
+#include "services/subscribers/BulkOperationService.h"
 #include "utils/DateTimeText.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -27,7 +30,7 @@ using namespace brevlon;
 
 namespace {
 
-constexpr int kSubscribers = 100000;
+int kSubscribers = 100000; // 1,000,000 with --million
 constexpr int kDeliveries = 300000;
 constexpr int kEvents = 1000000;
 constexpr int kCampaigns = 40;
@@ -174,6 +177,90 @@ std::vector<Case> cases() {
     return out;
 }
 
+// What the segment page and the subscriber page do at this size: every
+// segment counted in one pass, the status bar's two counts, and a bulk
+// add-tag over the first 100,000 subscribers.
+int run_segment_page(const QString& path) {
+    std::unique_ptr<Session> session = Database::get_session();
+    SegmentEngine engine(*session);
+    std::vector<Segment> segments;
+    QStringList sql;
+    for (Case& c : cases()) {
+        segments.push_back(c.segment);
+        sql << c.sql;
+    }
+    for (int d = 1; segments.size() < 10; ++d) {
+        Segment domain(QStringLiteral("domain %1").arg(d));
+        domain.add_rule(SegmentField::EMAIL_DOMAIN, SegmentOperator::EQUALS, QJsonValue(kDomains[d]));
+        segments.push_back(domain);
+        sql << QStringLiteral("SELECT COUNT(*) FROM subscribers WHERE lower(substr(email, instr(email, '@') + 1)) = "
+                              "'%1';")
+                   .arg(QString::fromLatin1(kDomains[d]));
+    }
+    std::vector<qint64> counts;
+    const double each_ms = bench::time_ms([&] { counts = engine.count_each(segments); }, 3);
+    const double each_sql_ms = bench::shell_ms(path, sql.join(QLatin1Char('\n')), 3);
+    int mismatches = 0;
+    for (size_t i = 0; i < segments.size(); ++i)
+        if (counts[i] != shell_count(path, sql[static_cast<qsizetype>(i)]))
+            ++mismatches;
+    std::printf("%-42s %10.1f %10.1f %7.2f %21s\n", "10 segments, one pass (page refresh)", each_ms, each_sql_ms,
+                each_ms / each_sql_ms, mismatches ? "COUNTS DIFFER" : "counts equal");
+
+    SubscriberRepository subscribers(*session);
+    const double status_ms = bench::time_ms([&] {
+        subscribers.count();
+        subscribers.count_consented();
+    });
+    const QString status_sql = QStringLiteral("SELECT COUNT(*) FROM subscribers; SELECT COUNT(*) FROM subscribers "
+                                              "WHERE %1;")
+                                   .arg(QString::fromLatin1(SubscriberRepository::CONSENTED_WHERE));
+    const double status_sql_ms = bench::shell_ms(path, status_sql);
+    std::printf("%-42s %10.1f %10.1f %7.2f\n", "status bar: total and active counts", status_ms, status_sql_ms,
+                status_ms / status_sql_ms);
+
+    // Each run adds a tag nobody has yet (also on a kept file), so every run changes 100,000 rows.
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    QList<qint64> first;
+    for (qint64 id = 1; id <= 100000; ++id)
+        first << id;
+    std::vector<double> app_samples;
+    for (int run = 0; run < 3; ++run) {
+        BulkAction action;
+        action.kind = BulkAction::Kind::ADD_TAGS;
+        action.selection = SubscriberSelection::of(first);
+        action.tags = {QStringLiteral("bench-app-%1-%2").arg(stamp).arg(run)};
+        QElapsedTimer timer;
+        timer.start();
+        const BulkResult result = BulkOperationService(*session).run(action);
+        app_samples.push_back(timer.nsecsElapsed() / 1e6);
+        if (!result.success || result.affected != 100000)
+            ++mismatches;
+    }
+    QString script = QStringLiteral(".timer on\n");
+    for (int run = 0; run < 3; ++run)
+        script +=
+            QStringLiteral("UPDATE subscribers SET tags = CASE WHEN tags IS NULL OR tags = '' THEN 'bench-sql-%2-%1' "
+                           "ELSE tags || ',bench-sql-%2-%1' END, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+                           "WHERE id BETWEEN 1 AND 100000 AND instr(',' || lower(coalesce(tags, '')) || ',', "
+                           "',bench-sql-%2-%1,') = 0;\n")
+                .arg(run);
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(-1);
+    std::vector<double> sql_samples;
+    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
+    for (auto it = real.globalMatch(QString::fromUtf8(shell.readAllStandardOutput())); it.hasNext();)
+        sql_samples.push_back(it.next().captured(1).toDouble() * 1000.0);
+    const double bulk_ms = bench::median(app_samples);
+    const double bulk_sql_ms = bench::median(sql_samples);
+    std::printf("%-42s %10.1f %10.1f %7.2f\n", "bulk add-tag, 100,000 selected", bulk_ms, bulk_sql_ms,
+                bulk_ms / bulk_sql_ms);
+    return mismatches;
+}
+
 int run(const QString& path) {
     use_database(path);
     std::unique_ptr<Session> session = Database::get_session();
@@ -193,6 +280,7 @@ int run(const QString& path) {
                     static_cast<long long>(sql_count), app_count == sql_count ? "" : "  COUNTS DIFFER");
         std::fflush(stdout);
     }
+    mismatches += run_segment_page(path);
     return mismatches == 0 ? 0 : 1;
 }
 
@@ -201,10 +289,13 @@ int run(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    static const char usage[] = "usage: segment_bench FILE [--keep]\n"
-                                "  builds FILE (unless --keep and it exists), then times three segment counts\n";
-    if (const auto stop = bench::check_args(args, usage, {QStringLiteral("--keep")}))
+    static const char usage[] = "usage: segment_bench FILE [--keep] [--million]\n"
+                                "  builds FILE (unless --keep and it exists; 100,000 subscribers, 1,000,000 with\n"
+                                "  --million), then times segment counts, the status bar's counts and a bulk add-tag\n";
+    if (const auto stop = bench::check_args(args, usage, {QStringLiteral("--keep"), QStringLiteral("--million")}))
         return *stop;
+    if (args.contains(QStringLiteral("--million")))
+        kSubscribers = 1000000;
     if (args.size() < 2 || args[1].startsWith(QLatin1Char('-'))) {
         std::fprintf(stderr, "usage: segment_bench FILE [--keep]\n");
         return 2;
