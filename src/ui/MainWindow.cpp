@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLockFile>
 #include <QScreen>
 #include <QSplitter>
@@ -42,7 +43,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     build_menus();
     build_status_bar();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MainWindow::on_theme_changed);
-    connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, &MainWindow::update_minimum_size);
+    connect(&get_theme_manager(), &ThemeManager::font_size_changed, this, &MainWindow::follow_font_size);
     install_context_help();
 
     // The designed size grows with the font; without a saved size it must
@@ -152,6 +153,19 @@ void MainWindow::update_minimum_size() {
     if (const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen())
         wanted = wanted.boundedTo(display->availableSize());
     setMinimumSize(wanted);
+}
+
+void MainWindow::follow_font_size() {
+    update_minimum_size();
+    // The navigation's padding and margins go through scaled().
+    navigation_->apply_theme(get_theme_manager().get_theme());
+    // Layouts keep the size hints of the old font until told: buttons would
+    // keep their old width and cut their text.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        widget->updateGeometry();
+        if (QLayout* layout = widget->layout())
+            layout->invalidate();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

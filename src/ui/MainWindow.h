@@ -157,6 +157,8 @@ class MainWindow : public QMainWindow {
     // The designed minimum grows with the font, but never past the screen:
     // Save and the font size must stay reachable at the largest font.
     void update_minimum_size();
+    // A font change while the window is open: lengths and layouts follow it.
+    void follow_font_size();
 
     // MainWindowPages.cpp
     void build_pages();

@@ -1,3 +1,4 @@
+#include "database/Engine.h"
 #include "database/Session.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
@@ -23,11 +24,15 @@
 #include "ui/subscribers/TagChip.h"
 #include "ui/subscribers/TagSelectionWidget.h"
 #include "ui/theme/ThemeManager.h"
+#include "utils/AppVersion.h"
 #include "utils/DateTimeText.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -495,7 +500,11 @@ class TestMainWindow : public QObject {
         QCOMPARE(script.titles, QStringList{"About Non-Profit Brevlon"});
         const QString about = script.texts.front();
         QVERIFY(about.contains("<h2>Non-Profit Brevlon</h2>"));
-        QVERIFY(about.contains("<p>Version 1.0.0</p>"));
+        QVERIFY(about.contains(QStringLiteral("<p>Version 1.0.0 (built %1)</p>").arg(app_version::BUILD_DATE)));
+        // Where the data and the log are, for a person asked to look at them.
+        QVERIFY(about.contains(QStringLiteral("Database: ") +
+                               QDir::toNativeSeparators(QFileInfo(Engine::instance().path()).absoluteFilePath())));
+        QVERIFY(about.contains(QStringLiteral("Log file: ")));
         QVERIFY(about.contains("A free, privacy-first email marketing tool for nonprofits."));
         QVERIFY(about.contains("All subscriber data is stored locally on your computer."));
     }
@@ -542,6 +551,50 @@ class TestMainWindow : public QObject {
         }
         get_theme_manager().set_font_size(SettingsManager::DEFAULT_FONT_SIZE);
         QCOMPARE(window_->minimumSize(), QSize(scaled(1024), scaled(768)).boundedTo(screen));
+    }
+
+    // A font change while the window is open: every page's buttons and labels
+    // still show their whole text, and the navigation entries stay readable.
+    void font_change_without_restart_keeps_texts_whole() {
+        open_window();
+        window_->resize(2560, 1600); // room for 32 pt: what is measured is the change, not the screen
+        for (int size : {32, 16}) {
+            get_theme_manager().set_font_size(size);
+            QStringList clipped;
+            for (int view = 0; view < window_->views()->count(); ++view) {
+                window_->_switch_view(view);
+                QTest::qWait(50); // pending layout requests
+                QWidget* page = window_->views()->currentWidget();
+                for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisibleTo(page) || button->text().isEmpty() || !qobject_cast<QPushButton*>(button))
+                        continue;
+                    const int needed = button->fontMetrics().horizontalAdvance(button->text());
+                    if (button->contentsRect().width() < needed)
+                        clipped << QStringLiteral("%1 \"%2\": %3 < %4 hint %5 max %6 parent %7")
+                                       .arg(view)
+                                       .arg(button->text())
+                                       .arg(button->contentsRect().width())
+                                       .arg(needed)
+                                       .arg(button->sizeHint().width())
+                                       .arg(button->maximumWidth())
+                                       .arg(button->parentWidget()->width());
+                }
+            }
+            auto* navigation = window_->findChild<QListWidget*>();
+            QVERIFY(navigation);
+            for (int row = 0; row < navigation->count(); ++row) {
+                const QRect rect = navigation->visualItemRect(navigation->item(row));
+                if (rect.height() < navigation->fontMetrics().height())
+                    clipped << QStringLiteral("navigation \"%1\": %2 px high")
+                                   .arg(navigation->item(row)->text())
+                                   .arg(rect.height());
+            }
+            QVERIFY2(
+                clipped.isEmpty(),
+                qPrintable(
+                    QStringLiteral("%1 pt, window %2x%3: ").arg(size).arg(window_->width()).arg(window_->height()) +
+                    clipped.join(QLatin1String("; "))));
+        }
     }
 
     void leaving_settings_with_unsaved_changes_asks() {
