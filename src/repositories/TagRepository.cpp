@@ -118,4 +118,10 @@ void TagRepository::adjust_usage_counts(const QStringList& added, const QStringL
     move(removed, -1);
 }
 
+void TagRepository::recount_usage(const QString& name) {
+    session_.execute(QStringLiteral("UPDATE tags SET usage_count = (SELECT COUNT(*) FROM subscribers WHERE "
+                                    "tags_has(subscribers.tags, ?) = 1) WHERE lower(name) = ?"),
+                     {name.trimmed(), name.trimmed().toLower()});
+}
+
 } // namespace brevlon

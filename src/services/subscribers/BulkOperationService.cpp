@@ -40,15 +40,17 @@ BulkResult BulkOperationService::run(const BulkAction& action) {
         case BulkAction::Kind::ADD_TAGS:
         case BulkAction::Kind::REMOVE_TAGS: {
             // A subscriber counts once however many of the tags it gained or lost.
-            for (const QString& tag : action.tags)
-                result.affected = std::max(result.affected, action.kind == BulkAction::Kind::ADD_TAGS
-                                                                ? bulk.add_tag(action.selection, tag)
-                                                                : bulk.remove_tag(action.selection, tag));
+            // Only the tags acted on are recounted (one statement each), not
+            // every tag of the list.
+            const bool adding = action.kind == BulkAction::Kind::ADD_TAGS;
             TagRepository tags(session_);
-            for (const QString& tag : action.tags)
-                if (action.kind == BulkAction::Kind::ADD_TAGS)
+            for (const QString& tag : action.tags) {
+                if (adding)
                     tags.get_or_create(tag);
-            tags.recalculate_all_usage_counts();
+                result.affected = std::max(result.affected, adding ? bulk.add_tag(action.selection, tag)
+                                                                   : bulk.remove_tag(action.selection, tag));
+                tags.recount_usage(tag);
+            }
             break;
         }
         case BulkAction::Kind::UNSUBSCRIBE:
