@@ -23,6 +23,37 @@ const QString SAVEPOINT = QStringLiteral("SAVEPOINT import_row");
 const QString RELEASE = QStringLiteral("RELEASE import_row");
 const QString ROLLBACK_TO = QStringLiteral("ROLLBACK TO import_row");
 
+// A large file's rows land all over the address index: with SQLite's
+// small default page cache those pages are written out and read back many
+// times before the one commit. The run gets a bigger cache, then the
+// session's own again.
+class ImportPageCache {
+  public:
+    static constexpr int KIB = 64 * 1024;
+
+    explicit ImportPageCache(Session& session) : session_(session) {
+        try {
+            previous_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            session_.connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(KIB));
+        } catch (const std::exception& e) {
+            logger.warning(QStringLiteral("Import page cache left as it was: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    ~ImportPageCache() {
+        if (!previous_)
+            return;
+        try {
+            session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+        } catch (const std::exception&) {
+            // The connection keeps the larger cache; nothing else depends on it.
+        }
+    }
+
+  private:
+    Session& session_;
+    std::optional<qint64> previous_;
+};
+
 } // namespace
 
 ImportWorker::ImportWorker(QStringList headers, std::vector<CsvRecord> rows, ColumnMapping mapping,
@@ -176,6 +207,7 @@ void ImportWorker::run_in(Session& session) {
         return;
     }
     logger.info(QStringLiteral("Importing %1 rows").arg(result.total_rows));
+    const ImportPageCache page_cache(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
     try {
         // The savepoints nest inside one transaction; released at the top
