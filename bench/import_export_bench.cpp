@@ -1,7 +1,7 @@
 // CSV import and export beside the sqlite3 shell doing the same work.
 //   import_export_bench [ROWS]   (default 1,000,000)
-// Import: reading the file and the import worker's run (one savepoint per
-// row, one commit) against the shell's ".import" into a staging table plus
+// Import: reading the file and the import worker's run (one statement per
+// new row, one commit) against the shell's ".import" into a staging table plus
 // INSERT OR IGNORE ... SELECT lower(trim(email)) into the same schema.
 // Export: the export worker (streamed rows, CR LF, minimal quoting) against
 // the shell's CSV output of the same query. Peak memory is the process's.

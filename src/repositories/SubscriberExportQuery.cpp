@@ -22,9 +22,32 @@ qint64 SubscriberExportQuery::count(Which which) {
 }
 
 void SubscriberExportQuery::for_each(Which which, const std::function<bool(const Subscriber&)>& visit) {
-    Statement row =
-        session_.query(QStringLiteral("SELECT id, created_at, updated_at, %1 FROM subscribers%2 ORDER BY id")
-                           .arg(Subscriber::columns().join(QStringLiteral(", ")), where(which)));
+    visit_rows(session_.query(QStringLiteral("SELECT id, created_at, updated_at, %1 FROM subscribers%2 ORDER BY id")
+                                  .arg(Subscriber::columns().join(QStringLiteral(", ")), where(which))),
+               visit);
+}
+
+void SubscriberExportQuery::for_each_row(Which which, const std::function<bool(const Statement&)>& visit) {
+    Statement row = session_.query(
+        QStringLiteral("SELECT %1 FROM subscribers%2 ORDER BY id").arg(QLatin1String(ROW_COLUMNS), where(which)));
+    while (row.next()) {
+        if (!visit(row))
+            return;
+    }
+}
+
+void SubscriberExportQuery::for_each(const SubscriberSelection& selection,
+                                     const std::function<bool(const Subscriber&)>& visit) {
+    QVariantList params;
+    const QString condition = selection.where(params);
+    visit_rows(
+        session_.query(QStringLiteral("SELECT id, created_at, updated_at, %1 FROM subscribers WHERE %2 ORDER BY id")
+                           .arg(Subscriber::columns().join(QStringLiteral(", ")), condition),
+                       params),
+        visit);
+}
+
+void SubscriberExportQuery::visit_rows(Statement row, const std::function<bool(const Subscriber&)>& visit) {
     while (row.next()) {
         Subscriber subscriber;
         subscriber.load_common(row);

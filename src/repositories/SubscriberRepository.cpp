@@ -1,6 +1,7 @@
 #include "repositories/SubscriberRepository.h"
 
 #include "models/ValidationError.h"
+#include "utils/DateTimeText.h"
 
 #include <algorithm>
 
@@ -8,6 +9,22 @@ namespace brevlon {
 
 std::optional<Subscriber> SubscriberRepository::find_by_email(const QString& email) {
     return one_where(QStringLiteral("email = ?"), {email.trimmed().toLower()});
+}
+
+bool SubscriberRepository::insert_if_new(Subscriber& subscriber) {
+    static const QString sql =
+        QStringLiteral("INSERT INTO subscribers (created_at, updated_at, email, name, tags, consent_given, "
+                       "consent_date) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(email) DO NOTHING");
+    const QDateTime now = utc_now();
+    subscriber.set_created_at(now);
+    subscriber.set_updated_at(now);
+    const QString stamp = to_db_text(now);
+    QVariantList params{stamp, stamp};
+    params += subscriber.column_values();
+    if (session_.execute(sql, params) == 0)
+        return false;
+    subscriber.set_id(session_.last_insert_id());
+    return true;
 }
 
 bool SubscriberRepository::email_exists(const QString& email) {

@@ -12,6 +12,9 @@ class SubscriberRepository : public BaseRepository<Subscriber> {
     qint64 rename_tag(const QString& old_name, const QString& new_name);
 
     std::optional<Subscriber> find_by_email(const QString& email);
+    // Stores a new subscriber in one statement, or nothing and false when
+    // the address is already stored; for imports of many rows.
+    bool insert_if_new(Subscriber& subscriber);
     bool email_exists(const QString& email);
     std::vector<Subscriber> get_consented_subscribers(std::optional<qint64> limit = std::nullopt, qint64 offset = 0);
     qint64 count_consented();

@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow {
     // Import, export and unsubscribe commands (MainWindowImportExportHandlers.cpp).
     void import_subscribers(const QString& initial_file = QString());
     void export_subscribers();
+    // The selection, the filter's matches or everyone (MainWindowScopedExport.cpp).
+    void export_subscriber_scope();
     void process_unsubscribes();
 
     // Campaign commands (MainWindowCampaignHandlers.cpp).

@@ -35,6 +35,7 @@ QWidget* MainWindow::create_subscriber_page() {
     subscriber_page_ = new SubscriberPageView(*session_, views_);
     subscriber_view_ = subscriber_page_->list_view();
     connect(subscriber_page_, &SubscriberPageView::bulk_requested, this, &MainWindow::bulk_operation);
+    connect(subscriber_page_, &SubscriberPageView::export_requested, this, &MainWindow::export_subscriber_scope);
     connect(subscriber_view_, &SubscriberListView::add_requested, this, &MainWindow::add_subscriber);
     connect(subscriber_view_, &SubscriberListView::edit_requested, this, &MainWindow::edit_subscriber);
     connect(subscriber_view_, &SubscriberListView::delete_requested, this, &MainWindow::delete_subscribers);

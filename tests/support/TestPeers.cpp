@@ -100,6 +100,7 @@ TestPeers TestPeers::from_env() {
     peers.other_ca_path = env.path("BREVLON_OTHER_CA");
     peers.stall_seconds = env.number("BREVLON_PEER_STALL_SECONDS");
     peers.silent_port = env.port("BREVLON_SILENT_PORT");
+    peers.imap_stall_port = env.port("BREVLON_IMAP_STALL_PORT");
 
     peers.smtp_starttls_port = env.port("BREVLON_SMTP_STARTTLS_PORT");
     peers.smtp_tls_port = env.port("BREVLON_SMTP_TLS_PORT");

@@ -68,6 +68,9 @@ struct TestPeers {
     QString imap_noaddr_folder; // unsubscribe requests that name no address
     int imap_noaddr_count = 0;
     QString imap_nomatch_folder; // no unsubscribe requests at all
+    // Plain IMAP that greets and then holds back the answer at the step its
+    // login name picks: "stall-login", "stall-select", "stall-search", "stall-fetch".
+    quint16 imap_stall_port = 0;
     QString imap_manifest;
     QString imap_log;
 

@@ -111,6 +111,8 @@ def start(directory, parent_pid):
             "--certs", certs, "--user", IMAP_USER + ":" + IMAP_PASSWORD,
             "--user", SMTP_USER + ":" + SMTP_PASSWORD,
             "--ready", ready_file("imap")] + parent, pids),
+        "imap_stall": _spawn(directory, "imap_stall", [
+            PYTHON, "imap_stall_peer.py", "--ready", ready_file("imap_stall")] + parent, pids),
     }
     try:
         ready = _wait_ready(directory, processes)
@@ -170,6 +172,7 @@ def write_env(directory, certs, ready):
         "BREVLON_IMAP_NOMATCH_FOLDER": seed.NO_MATCH_FOLDER,
         "BREVLON_IMAP_MANIFEST": imap["manifest"],
         "BREVLON_IMAP_LOG": imap["log"],
+        "BREVLON_IMAP_STALL_PORT": ready["imap_stall"]["stall"],
     }
     if "port465" in smtp:
         env["BREVLON_SMTP_PORT_465"] = smtp["port465"]

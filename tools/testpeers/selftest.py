@@ -327,5 +327,30 @@ class Imap(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 2, "logins after a failure were delayed")
 
 
+class ImapStall(unittest.TestCase):
+    def session(self, user):
+        client = imaplib.IMAP4("127.0.0.1", port("IMAP_STALL_PORT"), timeout=SHORT)
+        client.login(user, "any")
+        return client
+
+    def test_each_step_answers_until_the_chosen_one(self):
+        with self.assertRaises(imaplib.IMAP4.error):
+            self.session("nobody")
+        with self.assertRaises(TimeoutError):
+            self.session("stall-login")
+        client = self.session("stall-select")
+        with self.assertRaises(TimeoutError):
+            client.select("INBOX", readonly=True)
+        client = self.session("stall-search")
+        client.select("INBOX", readonly=True)
+        with self.assertRaises(TimeoutError):
+            client.search(None, "ALL")
+        client = self.session("stall-fetch")
+        client.select("INBOX", readonly=True)
+        self.assertEqual(client.search(None, "ALL")[1], [b"1 2 3"])
+        with self.assertRaises(TimeoutError):
+            client.fetch("1", "(RFC822.SIZE)")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=1, warnings="ignore")

@@ -255,7 +255,11 @@ CsvReadResult CsvReader::read_file(const QString& path) {
         result.error = file.errorString();
         return result;
     }
-    return read_bytes(file.readAll());
+    // The file's bytes go as soon as they are decoded: they are not held
+    // while the records are built.
+    TextCharset::Decoded decoded = TextCharset::decode(file.readAll());
+    file.close();
+    return read_text(decoded.text, decoded.encoding);
 }
 
 } // namespace brevlon

@@ -1,9 +1,11 @@
 #include "services/import_export/ExportWorker.h"
 
 #include "database/Database.h"
+#include "database/Statement.h"
 #include "repositories/SubscriberExportQuery.h"
 #include "services/CsvWriter.h"
 #include "services/segmentation/SegmentService.h"
+#include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 
 #include <QElapsedTimer>
@@ -77,6 +79,59 @@ QStringList ExportWorker::cells(const Subscriber& s, const QList<ExportField>& f
     return out;
 }
 
+QString ExportWorker::stored_date_text(const QString& stored) {
+    // The stored form is "yyyy-MM-dd HH:mm:ss" and a fraction: the file
+    // shows it to the second. Any other form goes through the full parser.
+    const auto canonical = [&stored] {
+        if (stored.size() < 19 || stored[4] != QLatin1Char('-') || stored[10] != QLatin1Char(' ') ||
+            stored[13] != QLatin1Char(':'))
+            return false;
+        if (stored.size() == 19)
+            return true;
+        if (stored[19] != QLatin1Char('.'))
+            return false;
+        for (qsizetype i = 20; i < stored.size(); ++i) {
+            if (!stored[i].isDigit())
+                return false;
+        }
+        return true;
+    };
+    if (stored.isEmpty())
+        return QString();
+    return canonical() ? stored.left(19) : date_text(from_db_text(stored));
+}
+
+QStringList ExportWorker::cells(const Statement& row, const QList<ExportField>& fields) {
+    QStringList out;
+    out.reserve(fields.size());
+    for (ExportField field : fields) {
+        switch (field) {
+        case ExportField::EMAIL:
+            out << row.text(0);
+            break;
+        case ExportField::NAME:
+            out << CsvWriter::neutralise_formula(row.text(1));
+            break;
+        case ExportField::TAGS:
+            out << CsvWriter::neutralise_formula(row.text(2));
+            break;
+        case ExportField::CONSENT_STATUS:
+            out << (row.int64(3) != 0 ? QStringLiteral("yes") : QStringLiteral("no"));
+            break;
+        case ExportField::CONSENT_DATE:
+            out << stored_date_text(row.text(4));
+            break;
+        case ExportField::CREATED_AT:
+            out << stored_date_text(row.text(5));
+            break;
+        case ExportField::UPDATED_AT:
+            out << stored_date_text(row.text(6));
+            break;
+        }
+    }
+    return out;
+}
+
 void ExportWorker::run() {
     try {
         std::unique_ptr<Session> session = Database::get_session();
@@ -122,7 +177,8 @@ void ExportWorker::export_rows(Session& session) {
         throw ExportFailure(QStringLiteral("Cannot create %1: %2").arg(job_.file_path, file.errorString()));
 
     QByteArray buffer = job_.encoding.preamble();
-    auto write_row = [&](const QStringList& cells, int row_number, const QString& email) {
+    // The address is read only for a failure's message.
+    auto write_row = [&](const QStringList& cells, int row_number, auto&& email) {
         QStringList fields;
         fields.reserve(cells.size());
         for (const QString& cell : cells)
@@ -130,7 +186,7 @@ void ExportWorker::export_rows(Session& session) {
         const QString line = fields.join(job_.delimiter) + QStringLiteral("\r\n");
         if (std::optional<QChar> bad = job_.encoding.encode(line, buffer)) {
             const QString where = row_number == 0 ? QStringLiteral("The header row")
-                                                  : QStringLiteral("Row %1 (%2)").arg(row_number).arg(email);
+                                                  : QStringLiteral("Row %1 (%2)").arg(row_number).arg(email());
             throw ExportFailure(QStringLiteral("%1 holds the character '%2' (U+%3), which %4 cannot represent")
                                     .arg(where, QString(*bad))
                                     .arg(bad->unicode(), 4, 16, QLatin1Char('0'))
@@ -147,17 +203,17 @@ void ExportWorker::export_rows(Session& session) {
         QStringList headers;
         for (ExportField field : job_.fields)
             headers << export_field_header(field);
-        write_row(headers, 0, QString());
+        write_row(headers, 0, [] { return QString(); });
     }
 
     int written = 0;
     QElapsedTimer since_progress;
     since_progress.start();
-    auto visit = [&](const Subscriber& subscriber) {
+    auto visit = [&](const QStringList& row_cells, auto&& email) {
         if (stop_requested())
             return false;
         ++written;
-        write_row(cells(subscriber, job_.fields), written, subscriber.email());
+        write_row(row_cells, written, email);
         if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
             emit progress(written, static_cast<int>(total));
             since_progress.restart();
@@ -166,10 +222,12 @@ void ExportWorker::export_rows(Session& session) {
     };
     if (job_.filter == ExportFilter::SEGMENT) {
         for (const Subscriber& subscriber : members)
-            if (!visit(subscriber))
+            if (!visit(cells(subscriber, job_.fields), [&subscriber] { return subscriber.email(); }))
                 break;
     } else {
-        SubscriberExportQuery(session).for_each(which_of(job_.filter), visit);
+        SubscriberExportQuery(session).for_each_row(which_of(job_.filter), [&](const Statement& row) {
+            return visit(cells(row, job_.fields), [&row] { return row.text(0); });
+        });
     }
     if (stop_requested()) {
         file.cancelWriting();

@@ -11,6 +11,7 @@
 namespace brevlon {
 
 class Session;
+class Statement;
 class Subscriber;
 
 struct ExportJob {
@@ -48,6 +49,11 @@ class ExportWorker : public QObject {
     // a leading + or - is valid in one.
     static QStringList cells(const Subscriber& subscriber, const QList<ExportField>& fields);
     static QString date_text(const std::optional<QDateTime>& value);
+    // The same from a row of SubscriberExportQuery::ROW_COLUMNS, without
+    // building the subscriber.
+    static QStringList cells(const Statement& row, const QList<ExportField>& fields);
+    // A stored UTC time as the file shows it; empty for none.
+    static QString stored_date_text(const QString& stored);
 
   signals:
     void progress(int done, int total);

@@ -55,7 +55,21 @@ QString ImportRow::without_formula_guard(const QString& cell) {
     return cell;
 }
 
+QList<int> ImportRow::withdrawal_columns(const QStringList& headers) {
+    QList<int> columns;
+    for (int i = 0; i < headers.size(); ++i) {
+        if (FieldAliases::is_withdrawal_header(headers[i]))
+            columns << i;
+    }
+    return columns;
+}
+
 ImportRow ImportRow::from(const CsvRecord& record, const QStringList& headers, const ColumnMapping& mapping,
+                          const ImportOptions& options, const QDateTime& now) {
+    return from(record, withdrawal_columns(headers), mapping, options, now);
+}
+
+ImportRow ImportRow::from(const CsvRecord& record, const QList<int>& withdrawal_columns, const ColumnMapping& mapping,
                           const ImportOptions& options, const QDateTime& now) {
     ImportRow row;
     row.email_cell = cell_of(record, mapping.column_for(SubscriberField::EMAIL));
@@ -101,8 +115,8 @@ ImportRow ImportRow::from(const CsvRecord& record, const QStringList& headers, c
     }
     if (consent) {
         // Other tools' exports of people who left still carry their opt-in time.
-        for (int i = 0; i < headers.size() && i < record.cells.size(); ++i) {
-            if (FieldAliases::is_withdrawal_header(headers[i]) && !record.cells[i].trimmed().isEmpty()) {
+        for (const int i : withdrawal_columns) {
+            if (i < record.cells.size() && !record.cells[i].trimmed().isEmpty()) {
                 consent = false;
                 break;
             }

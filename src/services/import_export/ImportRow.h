@@ -21,6 +21,11 @@ struct ImportRow {
     // now is the time a consent without an opt-in time is dated.
     static ImportRow from(const CsvRecord& record, const QStringList& headers, const ColumnMapping& mapping,
                           const ImportOptions& options, const QDateTime& now);
+    // The same with the columns whose header speaks of leaving found once
+    // for the whole file (withdrawal_columns(headers)).
+    static ImportRow from(const CsvRecord& record, const QList<int>& withdrawal_columns, const ColumnMapping& mapping,
+                          const ImportOptions& options, const QDateTime& now);
+    static QList<int> withdrawal_columns(const QStringList& headers);
 
     // "yes", "true", "1", "subscribed" (any case, trimmed).
     static bool is_yes(const QString& cell);

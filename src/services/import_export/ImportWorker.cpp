@@ -23,12 +23,43 @@ const QString SAVEPOINT = QStringLiteral("SAVEPOINT import_row");
 const QString RELEASE = QStringLiteral("RELEASE import_row");
 const QString ROLLBACK_TO = QStringLiteral("ROLLBACK TO import_row");
 
+// A large file's rows land all over the address index: with SQLite's
+// small default page cache those pages are written out and read back many
+// times before the one commit. The run gets a bigger cache, then the
+// session's own again.
+class ImportPageCache {
+  public:
+    static constexpr int KIB = 64 * 1024;
+
+    explicit ImportPageCache(Session& session) : session_(session) {
+        try {
+            previous_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            session_.connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(KIB));
+        } catch (const std::exception& e) {
+            logger.warning(QStringLiteral("Import page cache left as it was: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    ~ImportPageCache() {
+        if (!previous_)
+            return;
+        try {
+            session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+        } catch (const std::exception&) {
+            // The connection keeps the larger cache; nothing else depends on it.
+        }
+    }
+
+  private:
+    Session& session_;
+    std::optional<qint64> previous_;
+};
+
 } // namespace
 
 ImportWorker::ImportWorker(QStringList headers, std::vector<CsvRecord> rows, ColumnMapping mapping,
                            ImportOptions options, QObject* parent)
-    : QObject(parent), headers_(std::move(headers)), rows_(std::move(rows)), mapping_(std::move(mapping)),
-      options_(options) {
+    : QObject(parent), headers_(std::move(headers)), withdrawal_columns_(ImportRow::withdrawal_columns(headers_)),
+      rows_(std::move(rows)), mapping_(std::move(mapping)), options_(options) {
     qRegisterMetaType<ImportResult>();
 }
 
@@ -50,35 +81,56 @@ void ImportWorker::run() {
 
 ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRecord& record, ImportResult& result,
                                                   QString& fatal) {
-    const ImportRow row = ImportRow::from(record, headers_, mapping_, options_, utc_now());
+    const ImportRow row = ImportRow::from(record, withdrawal_columns_, mapping_, options_, utc_now());
     if (row.address.isEmpty()) {
         ++result.skipped;
         return RowOutcome::EMPTY;
     }
-    // Through the session's prepared statements: parsed once per run, not per row.
+    SubscriberRepository repository(session);
+    if (!options_.update_existing) {
+        // One statement per row: SQLite undoes a failed statement whole, so
+        // a failed row leaves nothing behind without a savepoint of its own.
+        try {
+            Subscriber subscriber(row.address, row.name.value_or(QString()), row.consent, row.consent_date);
+            if (row.tags)
+                subscriber.set_tags(*row.tags);
+            if (!repository.insert_if_new(subscriber)) {
+                result.duplicates.append({record.line, row.address});
+                ++result.skipped;
+                return RowOutcome::DUPLICATE;
+            }
+            if (row.tags)
+                note_tags(*row.tags);
+            ++result.imported;
+            return RowOutcome::IMPORTED;
+        } catch (const ValidationError& e) {
+            result.errors.append({record.line, row.email_cell, e.message()});
+            return RowOutcome::FAILED;
+        } catch (const std::exception& e) {
+            return database_failure(session, false, record, row.email_cell, e, result, fatal);
+        }
+    }
+    // Updating an existing subscriber reads and writes: under a savepoint.
     auto exec = [&session](const QString& sql) { session.execute(sql); };
     exec(SAVEPOINT);
     try {
-        SubscriberRepository repository(session);
         if (std::optional<Subscriber> existing = repository.find_by_email(row.address)) {
             result.duplicates.append({record.line, row.address});
             ++result.skipped;
             bool changed = false;
-            if (options_.update_existing) {
-                if (row.name && *row.name != existing->name()) {
-                    existing->set_name(*row.name);
-                    changed = true;
-                }
-                if (row.tags) {
-                    for (const QString& tag : *row.tags)
-                        changed = existing->add_tag(tag) || changed;
-                }
-                if (changed) {
-                    if (row.tags)
-                        note_tags(*row.tags);
-                    repository.update(*existing);
-                    ++result.updated;
-                }
+            if (row.name && *row.name != existing->name()) {
+                existing->set_name(*row.name);
+                changed = true;
+            }
+            if (row.tags) {
+                for (const QString& tag : *row.tags)
+                    changed = existing->add_tag(tag) || changed;
+            }
+            if (changed) {
+                if (row.tags)
+                    note_tags(*row.tags);
+                repository.update(*existing);
+                ++result.updated;
             }
             exec(RELEASE);
             return changed ? RowOutcome::UPDATED : RowOutcome::DUPLICATE;
@@ -88,7 +140,7 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
             subscriber.set_tags(*row.tags);
             note_tags(*row.tags);
         }
-        repository.create(subscriber);
+        repository.insert_if_new(subscriber);
         exec(RELEASE);
         ++result.imported;
         return RowOutcome::IMPORTED;
@@ -98,24 +150,32 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
         result.errors.append({record.line, row.email_cell, e.message()});
         return RowOutcome::FAILED;
     } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        logger.error(QStringLiteral("Import error at row %1: %2").arg(record.line).arg(text));
-        // A full disk or an I/O error may have ended the whole transaction:
-        // then none of the rows counted so far is stored.
-        if (!session.in_transaction()) {
-            fatal = text;
-            return RowOutcome::FATAL;
-        }
+        return database_failure(session, true, record, row.email_cell, e, result, fatal);
+    }
+}
+
+// A full disk or an I/O error may have ended the whole transaction: then
+// none of the rows counted so far is stored and the run must end.
+ImportWorker::RowOutcome ImportWorker::database_failure(Session& session, bool in_savepoint, const CsvRecord& record,
+                                                        const QString& email_cell, const std::exception& e,
+                                                        ImportResult& result, QString& fatal) {
+    const QString text = QString::fromUtf8(e.what());
+    logger.error(QStringLiteral("Import error at row %1: %2").arg(record.line).arg(text));
+    if (!session.in_transaction()) {
+        fatal = text;
+        return RowOutcome::FATAL;
+    }
+    if (in_savepoint) {
         try {
-            exec(ROLLBACK_TO);
-            exec(RELEASE);
+            session.execute(ROLLBACK_TO);
+            session.execute(RELEASE);
         } catch (const std::exception& again) {
             fatal = QString::fromUtf8(again.what());
             return RowOutcome::FATAL;
         }
-        result.errors.append({record.line, row.email_cell, text});
-        return RowOutcome::FAILED;
     }
+    result.errors.append({record.line, email_cell, text});
+    return RowOutcome::FAILED;
 }
 
 void ImportWorker::note_tags(const QStringList& tags) {
@@ -147,6 +207,7 @@ void ImportWorker::run_in(Session& session) {
         return;
     }
     logger.info(QStringLiteral("Importing %1 rows").arg(result.total_rows));
+    const ImportPageCache page_cache(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
     try {
         // The savepoints nest inside one transaction; released at the top

@@ -45,10 +45,13 @@ class ImportWorker : public QObject {
 
     bool stop_requested() const;
     RowOutcome import_row(Session& session, const CsvRecord& record, ImportResult& result, QString& fatal);
+    RowOutcome database_failure(Session& session, bool in_savepoint, const CsvRecord& record, const QString& email_cell,
+                                const std::exception& e, ImportResult& result, QString& fatal);
     void note_tags(const QStringList& tags);
     void update_tag_list(Session& session);
 
     QStringList headers_;
+    QList<int> withdrawal_columns_;
     std::vector<CsvRecord> rows_;
     ColumnMapping mapping_;
     ImportOptions options_;

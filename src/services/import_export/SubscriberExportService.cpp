@@ -35,6 +35,7 @@ QString export_scope_value(ExportScope scope) {
 }
 
 const QStringList SubscriberExportService::CSV_HEADERS{"Email", "Name", "Tags", "Consent Status", "Opt-in Date"};
+const QStringList SubscriberExportService::COLUMN_IDS{"email", "name", "tags", "consent_status", "consent_date"};
 
 SubscriberExportService::SubscriberExportService(ProgressCallback progress) : progress_(std::move(progress)) {}
 
@@ -49,6 +50,23 @@ QString SubscriberExportService::generate_default_filename(const QString& prefix
 
 ExportResult SubscriberExportService::export_to_csv(const std::vector<SubscriberRecord>& records,
                                                     const QString& file_path, int total_count) {
+    return export_to_csv(records, file_path, total_count, COLUMN_IDS, true);
+}
+
+ExportResult SubscriberExportService::export_to_csv(const std::vector<SubscriberRecord>& records,
+                                                    const QString& file_path, int total_count,
+                                                    const QStringList& columns, bool include_header) {
+    QList<int> chosen;
+    for (int i = 0; i < COLUMN_IDS.size(); ++i) {
+        if (columns.contains(COLUMN_IDS[i]))
+            chosen << i;
+    }
+    const auto pick = [&chosen](const QStringList& cells) {
+        QStringList out;
+        for (const int i : chosen)
+            out << cells[i];
+        return out;
+    };
     cancelled_ = false;
     QElapsedTimer clock;
     clock.start();
@@ -71,11 +89,17 @@ ExportResult SubscriberExportService::export_to_csv(const std::vector<Subscriber
         result.duration_seconds = clock.elapsed() / 1000.0;
         return result;
     };
+    if (chosen.isEmpty()) {
+        // A file of empty lines would look like an export of nobody.
+        result.error_message = QStringLiteral("No columns selected");
+        return result;
+    }
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
 
     QByteArray data("\xEF\xBB\xBF");
-    data += row_bytes(CSV_HEADERS);
+    if (include_header)
+        data += row_bytes(pick(CSV_HEADERS));
     int written = 0;
     const int total = total_count > 0 ? total_count : static_cast<int>(records.size());
     for (const SubscriberRecord& record : records) {
@@ -83,11 +107,11 @@ ExportResult SubscriberExportService::export_to_csv(const std::vector<Subscriber
             break;
         // Names and tags that a spreadsheet would run stay text; addresses
         // are left alone (a leading + or - is valid in one).
-        data +=
-            row_bytes({record.email, CsvWriter::neutralise_formula(record.name),
-                       CsvWriter::neutralise_formula(record.tags.join(QStringLiteral(", "))),
-                       record.consent_given ? QStringLiteral("Yes") : QStringLiteral("No"),
-                       record.consent_date ? record.consent_date->toString(QLatin1String(DATE_FORMAT)) : QString()});
+        data += row_bytes(
+            pick({record.email, CsvWriter::neutralise_formula(record.name),
+                  CsvWriter::neutralise_formula(record.tags.join(QStringLiteral(", "))),
+                  record.consent_given ? QStringLiteral("Yes") : QStringLiteral("No"),
+                  record.consent_date ? record.consent_date->toString(QLatin1String(DATE_FORMAT)) : QString()}));
         ++written;
         if (written % PROGRESS_UPDATE_INTERVAL == 0 && progress_)
             progress_({total, written, record.email, false});

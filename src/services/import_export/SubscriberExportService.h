@@ -18,12 +18,17 @@ class SubscriberExportService {
 
     static constexpr int PROGRESS_UPDATE_INTERVAL = 100;
     static const QStringList CSV_HEADERS;
+    static const QStringList COLUMN_IDS; // one per header
     static constexpr const char* DATE_FORMAT = "yyyy-MM-dd HH:mm:ss";
 
     explicit SubscriberExportService(ProgressCallback progress = {});
 
     ExportResult export_to_csv(const std::vector<SubscriberRecord>& records, const QString& file_path,
                                int total_count = 0);
+    // Only the given column ids ("email", "name", "tags", "consent_status",
+    // "consent_date"), in that fixed order, with or without the header row.
+    ExportResult export_to_csv(const std::vector<SubscriberRecord>& records, const QString& file_path, int total_count,
+                               const QStringList& columns, bool include_header);
     // From any thread; checked before each record.
     void cancel();
     bool is_cancelled() const { return cancelled_; }

@@ -27,10 +27,9 @@ std::optional<QString> decode_strict(const QByteArray& bytes, QStringConverter::
     return text;
 }
 
-bool has_c1_byte(const QByteArray& bytes) {
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0)
+bool has_c1_control(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
             return true;
     }
     return false;
@@ -105,6 +104,26 @@ std::optional<QString> TextCharset::decode_as(const QByteArray& bytes, const QSt
     return text;
 }
 
+std::optional<QString> TextCharset::decode_replacing(const QByteArray& bytes, const QString& encoding) {
+    const QString name = normalise_name(encoding);
+    if (name == QLatin1String("utf-8"))
+        return QString::fromUtf8(bytes);
+    if (name == QLatin1String("utf-8-sig"))
+        return QString::fromUtf8(starts_with(bytes, "\xEF\xBB\xBF", 3) ? bytes.mid(3) : bytes);
+    if (name == QLatin1String("utf-16")) {
+        if (starts_with(bytes, "\xFE\xFF", 2))
+            return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+        return QStringDecoder(QStringConverter::Utf16LE)
+            .decode(starts_with(bytes, "\xFF\xFE", 2) ? bytes.mid(2) : bytes);
+    }
+    if (std::optional<QString> strict = decode_as(bytes, name))
+        return strict;
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    return QString(decoder.decode(bytes));
+}
+
 TextCharset::Decoded TextCharset::choose(const QByteArray& bytes, bool sample) {
     if (starts_with(bytes, "\xEF\xBB\xBF", 3)) {
         const QByteArray body = bytes.mid(3);
@@ -139,9 +158,10 @@ TextCharset::Decoded TextCharset::choose(const QByteArray& bytes, bool sample) {
     const QString guess = detector_guess(bytes);
     if (!guess.isEmpty() && guess != QLatin1String("utf-8")) {
         if (std::optional<QString> text = decode_as(bytes, guess)) {
-            // The detector names Latin-1 for text whose 0x80-0x9F bytes are
-            // Windows punctuation; those bytes are never controls in a list.
-            if (guess == QLatin1String("iso-8859-1") && has_c1_byte(bytes))
+            // The detector names Latin-1 (or another ISO page) for text whose
+            // 0x80-0x9F bytes are Windows punctuation; those bytes are never
+            // control characters in a list.
+            if (has_c1_control(*text))
                 return {decode_windows_1252(bytes), QStringLiteral("windows-1252"), 0.6};
             return {*text, guess, 0.6};
         }

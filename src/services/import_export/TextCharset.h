@@ -25,6 +25,9 @@ class TextCharset {
 
     // Null when the name is unknown here or the bytes are not valid in it.
     static std::optional<QString> decode_as(const QByteArray& bytes, const QString& encoding);
+    // As decode_as, but bytes not valid in the encoding become replacement
+    // characters; null only when the name is unknown here.
+    static std::optional<QString> decode_replacing(const QByteArray& bytes, const QString& encoding);
     static QString decode_windows_1252(const QByteArray& bytes);
     static bool is_valid_utf8(const QByteArray& bytes);
     // The detector's name for the bytes, lower-cased; empty when it has none.

@@ -40,12 +40,16 @@ BulkOperationsToolbar::BulkOperationsToolbar(QWidget* parent) : QWidget(parent) 
     row->addWidget(tags_button_);
     row->addWidget(unsubscribe_button_);
     row->addWidget(delete_button_);
+    export_button_ = new QPushButton(QStringLiteral("Export..."), this);
+    export_button_->setToolTip(QStringLiteral("Export the selected, filtered or all subscribers to CSV"));
+    row->addWidget(export_button_);
 
     connect(select_box_, &QComboBox::currentIndexChanged, this, &BulkOperationsToolbar::on_select_chosen);
     connect(add_tags_action_, &QAction::triggered, this, [this] { request(BulkOperationType::ADD_TAGS); });
     connect(remove_tags_action_, &QAction::triggered, this, [this] { request(BulkOperationType::REMOVE_TAGS); });
     connect(unsubscribe_button_, &QPushButton::clicked, this, [this] { request(BulkOperationType::UNSUBSCRIBE); });
     connect(delete_button_, &QPushButton::clicked, this, [this] { request(BulkOperationType::DELETE); });
+    connect(export_button_, &QPushButton::clicked, this, &BulkOperationsToolbar::export_requested);
     update_state();
 }
 

@@ -35,12 +35,15 @@ class BulkOperationsToolbar : public QWidget {
     QAction* remove_tags_action() const { return remove_tags_action_; }
     QPushButton* unsubscribe_button() const { return unsubscribe_button_; }
     QPushButton* delete_button() const { return delete_button_; }
+    QPushButton* export_button() const { return export_button_; }
 
   signals:
     void bulk_operation_requested(const brevlon::BulkOperationRequest& request);
     void select_all_page_requested();
     void select_all_filtered_requested();
     void clear_selection_requested();
+    // Export of the selection, the filter's matches or everyone.
+    void export_requested();
 
   private:
     void on_select_chosen(int index);
@@ -56,6 +59,7 @@ class BulkOperationsToolbar : public QWidget {
     QAction* remove_tags_action_ = nullptr;
     QPushButton* unsubscribe_button_ = nullptr;
     QPushButton* delete_button_ = nullptr;
+    QPushButton* export_button_ = nullptr;
 };
 
 } // namespace brevlon

@@ -41,6 +41,7 @@ SubscriberPageView::SubscriberPageView(Session& session, QWidget* parent) : QWid
         toolbar_->clear_selection();
     });
     connect(toolbar_, &BulkOperationsToolbar::bulk_operation_requested, this, &SubscriberPageView::bulk_requested);
+    connect(toolbar_, &BulkOperationsToolbar::export_requested, this, &SubscriberPageView::export_requested);
     refresh_tags();
 }
 

@@ -33,6 +33,7 @@ class SubscriberPageView : public QWidget {
 
   signals:
     void bulk_requested(const brevlon::BulkOperationRequest& request);
+    void export_requested();
 
   private:
     void select_all_matching();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -220,6 +221,36 @@ class TestUnsubscribeScanner : public QObject {
             QCOMPARE(result.outcome, Outcome::IMAP_ERROR);
             QVERIFY2(result.status_text().startsWith("IMAP error: "), qPrintable(result.status_text()));
         }
+    }
+
+    void stalled_exchange_ends_the_scan_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"login", "select", "search", "fetch"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+
+    // A server that greets and then stops answering at some step: each
+    // exchange has a time-out of its own, so the scan ends with a clear
+    // error long before the server would give up.
+    void stalled_exchange_ends_the_scan() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        QFETCH(QString, step);
+        UnsubscribeScanRequest req;
+        req.server.host = QStringLiteral("127.0.0.1");
+        req.server.port = peers.imap_stall_port;
+        req.server.use_ssl = false;
+        req.server.username = QStringLiteral("stall-") + step;
+        req.server.password = QStringLiteral("any");
+        req.server.timeout_seconds = 2;
+        req.folder = QStringLiteral("INBOX");
+        QElapsedTimer clock;
+        clock.start();
+        const UnsubscribeScanResult result = UnsubscribeScanner::scan(req);
+        QVERIFY2(clock.elapsed() < qint64(peers.stall_seconds) * 1000 / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(result.outcome, Outcome::ERROR);
+        QCOMPARE(result.status_text(), QStringLiteral("Error: Timed out after 2s waiting for the server"));
+        QVERIFY(result.findings.isEmpty());
     }
 };
 

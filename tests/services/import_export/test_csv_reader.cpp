@@ -53,6 +53,11 @@ class TestCsvReader : public QObject {
         QTest::newRow("Windows-1252 punctuation and accents")
             << QByteArray("email,name\na@x.org,Ren\xE9 \x96 \x80\n") << QStringList{"email", "name"}
             << QStringList{"a@x.org", QString::fromUtf8("René – €")} << 1;
+        QTest::newRow("Windows quotes the detector takes for an ISO page")
+            << QByteArray("email;name\na@x.org;Fran\xE7ois M\xFCller \x93"
+                          "1\x94\nb@x.org;Fran\xE7ois M\xFCller \x93"
+                          "2\x94\n")
+            << QStringList{"email", "name"} << QStringList{"a@x.org", QString::fromUtf8("François Müller “1”")} << 2;
         QTest::newRow("Latin-1 accents") << QByteArray("email;name\nb@x.org;J\xF6rg M\xFCller\n")
                                          << QStringList{"email", "name"}
                                          << QStringList{"b@x.org", QString::fromUtf8("Jörg Müller")} << 1;

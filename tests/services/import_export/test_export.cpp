@@ -237,6 +237,38 @@ class TestExport : public QObject {
         QCOMPARE(SubscriberExportService::generate_default_filename("list"),
                  QStringLiteral("list_%1.csv").arg(QDate::currentDate().toString("yyyy-MM-dd")));
     }
+
+    void stored_times_are_shown_to_the_second_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored form") << "2024-01-02 03:04:05.678000"
+                                     << "2024-01-02 03:04:05";
+        QTest::newRow("no fraction") << "2024-01-02 03:04:05"
+                                     << "2024-01-02 03:04:05";
+        QTest::newRow("ISO form goes through the parser") << "2024-01-02T03:04:05"
+                                                          << "2024-01-02 03:04:05";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+
+    void stored_times_are_shown_to_the_second() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(ExportWorker::stored_date_text(stored), shown);
+    }
+
+    void service_writes_only_the_chosen_columns() {
+        SubscriberExportService service;
+        const QString path = dir.filePath("columns.csv");
+        const std::vector<SubscriberRecord> records{
+            {"a@x.org", "Ann", {"x"}, true, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC)}};
+        QVERIFY(service.export_to_csv(records, path, 0, {"consent_date", "email"}, false).success);
+        QCOMPARE(python_rows(path, "utf-8-sig"), (QList<QStringList>{{"a@x.org", "2025-01-02 03:04:05"}}));
+        const ExportResult none = service.export_to_csv(records, dir.filePath("none.csv"), 0, {}, true);
+        QVERIFY(!none.success);
+        QCOMPARE(none.error_message, QStringLiteral("No columns selected"));
+        QVERIFY(!QFile::exists(dir.filePath("none.csv")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExport)
