@@ -64,9 +64,14 @@ void rule_value(const QByteArray& text) {
                                  RuleValue::text(QStringLiteral("ada@example.org")),
                                  RuleValue::date_time(now.addDays(-3)),
                                  RuleValue::text_list({QStringLiteral("a"), QStringLiteral("b")})};
+    // The evaluator turns any exception of a comparison into "no match".
     for (int op = 0; op <= static_cast<int>(SegmentOperator::NOT_IN_LIST); ++op)
-        for (const RuleValue& actual : actuals)
-            RuleComparator::compare(static_cast<SegmentOperator>(op), actual, prepared.expected, now);
+        for (const RuleValue& actual : actuals) {
+            try {
+                RuleComparator::compare(static_cast<SegmentOperator>(op), actual, prepared.expected, now);
+            } catch (const std::exception&) {
+            }
+        }
 }
 
 void metrics_cache(const QByteArray& text) {
