@@ -40,7 +40,8 @@ void event_payload(const QByteArray& text) {
     nlohmann::ordered_json payload;
     try {
         payload = JsonText::parse(QString::fromUtf8(text));
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
+        // What its readers catch: a parse error, or a number too large.
         return;
     }
     JsonText::to_variant(payload);
