@@ -13,7 +13,7 @@ namespace brevlon {
 class JsonText {
   public:
     static QString dump(const nlohmann::ordered_json& value);
-    // Throws nlohmann::json::parse_error.
+    // Throws nlohmann::json::exception: parse_error, or out_of_range for a number too large.
     static nlohmann::ordered_json parse(const QString& text);
 
     // Throws std::invalid_argument for values JSON cannot hold (dates, bytes, ...).

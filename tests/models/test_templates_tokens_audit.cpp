@@ -230,6 +230,9 @@ class TestTemplatesTokensAudit : public QObject {
                                      << "";
         QTest::newRow("broken text") << QVariant("{broken") << "{}"
                                      << "Details is not valid JSON: ";
+        // Parses as JSON text but no double holds it.
+        QTest::newRow("number too large") << QVariant(R"({"n": 80e308})") << "{}"
+                                          << "Details is not valid JSON: ";
         QTest::newRow("map") << QVariant(QVariantMap{{"name", "Zoë"}, {"n", 2}, {"list", QVariantList{1, "x"}}})
                              << R"({"list": [1, "x"], "n": 2, "name": "Zo\u00eb"})"
                              << "";

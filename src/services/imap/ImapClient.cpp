@@ -4,6 +4,8 @@
 #include "services/imap/MailCertificateTrust.h"
 #include "services/smtp/MailLibraries.h"
 
+#include <QStringList>
+
 #include <vmime/net/imap/IMAPCommand.hpp>
 #include <vmime/net/imap/IMAPConnection.hpp>
 #include <vmime/net/imap/IMAPParser.hpp>

@@ -27,6 +27,13 @@ QString decode_body(const vmime::shared_ptr<const vmime::body>& body, const QStr
     return UnsubscribeMessage::decode_lossy(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), charset);
 }
 
+// Writing an address out converts its words from their charsets, and the
+// mail library leaks a converter when it cannot open one of them; a word in
+// a charset nobody knows makes no valid address anyway.
+bool convertible(const vmime::word& word) {
+    return QStringDecoder(word.getCharset().getName().c_str()).isValid();
+}
+
 vmime::mediaType media_type_of(const vmime::shared_ptr<const vmime::header>& header) {
     if (auto field = header->findField(vmime::fields::CONTENT_TYPE))
         if (auto type = field->getValue<vmime::mediaType>())
@@ -112,9 +119,12 @@ UnsubscribeMessage UnsubscribeMessage::parse(const QByteArray& raw, int max_nest
         const auto header = parsed->getHeader();
         if (auto from = header->findField(vmime::fields::FROM)) {
             if (auto mailbox = from->getValue<vmime::mailbox>()) {
-                const QString address = from_std(mailbox->getEmail().toString()).trimmed().toLower();
-                if (UnsubscribeAddresses::is_address(address))
-                    message.from_address = address;
+                const vmime::emailAddress& email = mailbox->getEmail();
+                if (convertible(email.getLocalName()) && convertible(email.getDomainName())) {
+                    const QString address = from_std(email.toString()).trimmed().toLower();
+                    if (UnsubscribeAddresses::is_address(address))
+                        message.from_address = address;
+                }
             }
         }
         if (auto subject = header->findField(vmime::fields::SUBJECT))

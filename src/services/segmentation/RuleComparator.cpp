@@ -98,11 +98,18 @@ QDateTime RuleComparator::parse_date(const QString& text) {
 
 qint64 RuleComparator::whole_days(const RuleValue& value) {
     using Kind = RuleValue::Kind;
+    // Far beyond any date, and small enough to negate.
+    constexpr qint64 MAX_DAYS = 1'000'000'000'000'000;
+    auto in_range = [](qint64 days) {
+        if (days < -MAX_DAYS || days > MAX_DAYS)
+            fail(QStringLiteral("day count out of range"));
+        return days;
+    };
     if (is_integral(value))
-        return value.as_int();
+        return in_range(value.as_int());
     if (value.kind() == Kind::Real) {
         const double d = std::trunc(value.as_real());
-        if (!std::isfinite(d) || std::fabs(d) > 1e15)
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(MAX_DAYS))
             fail(QStringLiteral("day count out of range"));
         return static_cast<qint64>(d);
     }
@@ -113,7 +120,7 @@ qint64 RuleComparator::whole_days(const RuleValue& value) {
         const qint64 n = integer.match(t).hasMatch() ? t.toLongLong(&ok) : 0;
         if (!ok)
             fail(QStringLiteral("day count is not a whole number: '%1'").arg(value.as_text()));
-        return n;
+        return in_range(n);
     }
     fail(QStringLiteral("day count is not a number: %1").arg(value.kind_name()));
 }

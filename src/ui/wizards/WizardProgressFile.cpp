@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace brevlon {
@@ -98,9 +99,11 @@ WizardProgress parse(const QByteArray& bytes) {
     WizardProgress progress;
     const QJsonValue index = root.value(QStringLiteral("current_index"));
     const double number = index.toDouble(-1);
-    if (!index.isDouble() || number != static_cast<int>(number))
+    if (!index.isDouble() || number != std::trunc(number))
         damaged(QStringLiteral("\"current_index\" is not an integer"));
-    progress.current_index = std::clamp(static_cast<int>(number), 0, WizardProgressFile::STEP_COUNT - 1);
+    // Clamped before the conversion: a number beyond int's range has no int value.
+    progress.current_index =
+        static_cast<int>(std::clamp(number, 0.0, static_cast<double>(WizardProgressFile::STEP_COUNT - 1)));
     const QJsonValue steps = root.value(QStringLiteral("steps"));
     if (!steps.isUndefined() && !steps.isObject())
         damaged(QStringLiteral("\"steps\" is not an object"));

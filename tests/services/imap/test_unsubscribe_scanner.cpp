@@ -98,6 +98,16 @@ class TestUnsubscribeScanner : public QObject {
         QCOMPARE(*m.date, QDateTime(QDate(2025, 12, 1), QTime(9, 0), QTimeZone::utc()));
     }
 
+    void address_in_an_unknown_charset_is_no_sender() {
+        // The mail library cannot write such an address out (and leaked a
+        // converter trying): the mail stays readable, without a sender.
+        const UnsubscribeMessage m =
+            UnsubscribeMessage::parse("From: =?u!f-8?B?w5Zs?=@x.org\nSubject: Unsubscribe\n\nremove b@x.org\n", 20);
+        QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+        QVERIFY(m.from_address.isEmpty());
+        QVERIFY(m.text.contains("b@x.org"));
+    }
+
     void request_subjects_data() {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<bool>("request");

@@ -148,6 +148,8 @@ class TestRuleComparisons : public QObject {
         row("last days list fails", "in_last_days", kNow, "[7]", "fails");
         row("last days text actual fails", "in_last_days", "x", "7", "fails");
         row("last days null actual", "in_last_days", null, "7", "no");
+        row("last days beyond any date fails", "in_last_days", kNow, "-9223372036854775808", "fails");
+        row("last days text beyond any date fails", "in_last_days", kNow, "\"-9223372036854775808\"", "fails");
         row("last days null expected", "in_last_days", kNow, "null", "no");
         row("not last days null actual", "not_in_last_days", null, "\"week\"", "yes");
         row("not last days outside", "not_in_last_days", at("2025-06-01T00:00:00Z"), "7", "yes");

@@ -241,6 +241,10 @@ class TestGettingStartedWizard : public QObject {
             << QByteArray("{\"current_index\": 99, \"steps\": {\"sender\": {\"sender_name\": \"A\", "
                           "\"sender_email\": \"a@b.org\"}}}")
             << int(GettingStartedWizard::COMPLETE);
+        QTest::newRow("index beyond any int")
+            << QByteArray("{\"current_index\": 1e300, \"steps\": {\"sender\": {\"sender_name\": \"A\", "
+                          "\"sender_email\": \"a@b.org\"}}}")
+            << int(GettingStartedWizard::COMPLETE);
     }
     void damaged_progress_starts_afresh() {
         QFETCH(QByteArray, content);
