@@ -84,7 +84,7 @@ std::optional<qint64> CampaignEditorDialog::write_campaign() {
                              .arg(*campaign_->id())
                              .arg(QString::fromUtf8(e.what())));
         }
-        if (read_only_) {
+        if (read_only_ || (stored && stored->status() == QLatin1String("sent"))) {
             QMessageBox::warning(this, QStringLiteral("Campaign Already Sent"),
                                  QStringLiteral("This campaign has already been sent, so it cannot be changed. Use "
                                                 "Duplicate on the campaign page to reuse it."));
