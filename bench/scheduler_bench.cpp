@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
                        "scheduled_campaigns s WHERE s.campaign_id = c.id AND s.status IN ('pending', 'executing')) "
                        "AND c.scheduled_for >= '%2' ORDER BY c.scheduled_for, c.id;")
             .arg(n, nb);
-    const double check_shell = bench::shell_ms(path, check_sql);
+    double check_shell = bench::shell_ms(path, check_sql);
+    // Below the shell timer's millisecond: time many repetitions in one shell.
+    const bool repeated = check_shell <= 0;
+    if (repeated)
+        check_shell = bench::shell_ms_repeated(path, check_sql);
 
     int jobs = 0;
     const double start_ms = bench::time_ms([&] {
@@ -114,11 +118,11 @@ int main(int argc, char** argv) {
     session->close();
 
     std::printf("%-58s %10s %10s %7s\n", "case", "app ms", "shell ms", "ratio");
-    // The shell times in whole milliseconds; below that it reads 0.
+    // The shell times in whole milliseconds; even repeated it may read 0.
     if (check_shell > 0)
-        std::printf("%-58s %10.2f %10.2f %7.2f   (goal <= 3; %zu due, %zu without row)\n",
+        std::printf("%-58s %10.3f %10.3f %7.2f   (goal <= 3; %zu due, %zu without row%s)\n",
                     "(a) periodic check selects, 10,000 rows", check_ms, check_shell, check_ms / check_shell, due,
-                    without_row);
+                    without_row, repeated ? "; shell: 2,000 repetitions in one process" : "");
     else
         std::printf("%-58s %10.2f %10s %7s   (shell below its 1 ms timer; %zu due, %zu without row)\n",
                     "(a) periodic check selects, 10,000 rows", check_ms, "<1", "n/a", due, without_row);

@@ -78,4 +78,9 @@ std::optional<QString> CampaignStatusClaims::status_of(qint64 campaign_id) {
     return status.toString();
 }
 
+bool CampaignStatusClaims::hold_if_status(qint64 campaign_id, const QString& status) {
+    return session_.execute(QStringLiteral("UPDATE campaigns SET status = status WHERE id = ? AND status = ?"),
+                            {campaign_id, status}) == 1;
+}
+
 } // namespace brevlon

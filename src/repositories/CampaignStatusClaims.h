@@ -34,6 +34,9 @@ class CampaignStatusClaims {
     std::vector<qint64> due_without_schedule_row(const QDateTime& now, const std::optional<QDateTime>& not_before = {});
     qint64 count_delivery_logs(qint64 campaign_id);
     std::optional<QString> status_of(qint64 campaign_id);
+    // Takes the write lock and tells whether the campaign still has `status`,
+    // so the caller's writes in the same transaction act on that status.
+    bool hold_if_status(qint64 campaign_id, const QString& status);
 
   private:
     Session& session_;

@@ -16,6 +16,28 @@ std::vector<ScheduledCampaign> ScheduledCampaignRepository::get_pending() {
     return list_where(QStringLiteral("status = ? AND is_active = 1"), {pending()}, ORDER_BY_TIME);
 }
 
+std::vector<ScheduleListEntry> ScheduledCampaignRepository::list_pending() {
+    std::vector<ScheduleListEntry> entries;
+    Statement stmt = session_.query(
+        QStringLiteral("SELECT s.id, s.campaign_id, c.name, s.scheduled_time, s.timezone, s.recurrence_type, s.status "
+                       "FROM scheduled_campaigns s LEFT JOIN campaigns c ON c.id = s.campaign_id "
+                       "WHERE s.status = ? AND s.is_active = 1 ORDER BY s.scheduled_time, s.id"),
+        {pending()});
+    while (stmt.next()) {
+        ScheduleListEntry entry;
+        entry.schedule_id = stmt.int64(0);
+        entry.campaign_id = stmt.int64(1);
+        if (!stmt.is_null(2))
+            entry.campaign_name = stmt.text(2);
+        entry.scheduled_time = from_db_text(stmt.text(3)).value_or(QDateTime());
+        entry.timezone = stmt.text(4);
+        entry.recurrence_type = stmt.text(5);
+        entry.status = stmt.text(6);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 std::vector<ScheduledCampaign> ScheduledCampaignRepository::get_due(const QDateTime& now,
                                                                     const std::optional<QDateTime>& not_before) {
     // Stored times are fixed-width text, so text order is time order.
@@ -57,6 +79,14 @@ bool ScheduledCampaignRepository::cancel_if_pending(qint64 id) {
     return session_.execute(QStringLiteral("UPDATE scheduled_campaigns SET status = ?, is_active = 0, updated_at = ? "
                                            "WHERE id = ? AND status = ?"),
                             {enum_value(ScheduleStatus::CANCELLED), to_db_text(utc_now()), id, pending()}) == 1;
+}
+
+int ScheduledCampaignRepository::cancel_pending_once(qint64 campaign_id) {
+    return static_cast<int>(
+        session_.execute(QStringLiteral("UPDATE scheduled_campaigns SET status = ?, is_active = 0, updated_at = ? "
+                                        "WHERE campaign_id = ? AND status = ? AND recurrence_type = ?"),
+                         {enum_value(ScheduleStatus::CANCELLED), to_db_text(utc_now()), campaign_id, pending(),
+                          enum_value(RecurrenceType::ONCE)}));
 }
 
 bool ScheduledCampaignRepository::complete_if_pending(qint64 id) {

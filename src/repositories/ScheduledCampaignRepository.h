@@ -2,6 +2,7 @@
 
 #include "models/ScheduledCampaign.h"
 #include "repositories/BaseRepository.h"
+#include "repositories/ScheduleListEntry.h"
 
 namespace brevlon {
 
@@ -14,6 +15,8 @@ class ScheduledCampaignRepository : public BaseRepository<ScheduledCampaign> {
 
     // Active pending rows, earliest first.
     std::vector<ScheduledCampaign> get_pending();
+    // The same rows with their campaigns' names, in one statement.
+    std::vector<ScheduleListEntry> list_pending();
     // Active pending rows due at `now`, not older than `not_before` when given.
     std::vector<ScheduledCampaign> get_due(const QDateTime& now, const std::optional<QDateTime>& not_before = {});
     // Active pending rows strictly before `now`, earliest first.
@@ -29,6 +32,9 @@ class ScheduledCampaignRepository : public BaseRepository<ScheduledCampaign> {
     bool cancel_if_pending(qint64 id);
     // pending -> completed.
     bool complete_if_pending(qint64 id);
+    // A campaign sent by hand: its pending one-time rows -> cancelled and
+    // inactive. A series keeps its row: later occurrences are sends of their own.
+    int cancel_pending_once(qint64 campaign_id);
     // executing -> completed (error cleared) or failed (with the error).
     bool finish(qint64 id, ScheduleStatus status, const QString& error = QString());
 };

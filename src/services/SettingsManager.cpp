@@ -273,6 +273,12 @@ int SettingsManager::get_daily_limit() const {
 void SettingsManager::set_daily_limit(int limit) {
     write(KEY_DAILY_LIMIT, std::clamp(limit, MIN_DAILY_LIMIT, MAX_DAILY_LIMIT));
 }
+QString SettingsManager::get_last_schedule_timezone() const {
+    return get_value(QLatin1String(KEY_LAST_SCHEDULE_TIMEZONE)).toString();
+}
+void SettingsManager::set_last_schedule_timezone(const QString& zone) {
+    write(KEY_LAST_SCHEDULE_TIMEZONE, zone);
+}
 bool SettingsManager::get_auto_unsubscribe() const {
     return flag(KEY_AUTO_UNSUBSCRIBE, true);
 }

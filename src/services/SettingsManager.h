@@ -74,6 +74,7 @@ class SettingsManager {
     static constexpr const char* KEY_TRACK_CLICKS = "email/track_clicks";
     static constexpr const char* KEY_DAILY_LIMIT = "email/daily_limit";
     static constexpr const char* KEY_WHATS_NEW_SEEN_VERSION = "whats_new_seen_version";
+    static constexpr const char* KEY_LAST_SCHEDULE_TIMEZONE = "scheduling/last_timezone";
 
     static constexpr const char* GEOMETRY_PREFIX = "geometry/";
     static constexpr const char* SPLITTER_PREFIX = "splitter/";
@@ -145,6 +146,11 @@ class SettingsManager {
     void set_track_opens(bool enabled);
     bool get_track_clicks() const;
     void set_track_clicks(bool enabled);
+
+    // The zone of the last schedule made, offered first next time; empty
+    // when none was made yet.
+    QString get_last_schedule_timezone() const;
+    void set_last_schedule_timezone(const QString& zone);
 
     // The rate limiter's saved counters for one provider (kept as JSON text
     // under "email/rate_limiter_state/<provider>"). Damaged or missing state

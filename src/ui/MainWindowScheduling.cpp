@@ -4,10 +4,12 @@
 #include "database/Engine.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/ScheduledCampaignRepository.h"
+#include "services/SettingsManager.h"
 #include "services/scheduler/CampaignScheduler.h"
 #include "services/scheduler/OverdueCampaigns.h"
 #include "services/scheduler/ScheduledCampaignSender.h"
 #include "services/sending/EmailProvider.h"
+#include "services/sending/RecipientResolver.h"
 #include "ui/MainWindow.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/scheduling/CampaignScheduleDialog.h"
@@ -140,8 +142,17 @@ bool MainWindow::open_schedule_dialog(qint64 campaign_id, QWidget* parent) {
         return false;
     bool scheduled = false;
     CampaignScheduleDialog dialog(*campaign, *scheduler_, parent);
-    connect(&dialog, &CampaignScheduleDialog::scheduled, this, [this, &scheduled](const ScheduledCampaign&) {
+    try {
+        const ResolvedRecipients recipients = RecipientResolver(*session_).resolve(campaign->segment_id());
+        dialog.set_recipient_count(recipients.subscriber_ids.size(), get_settings_manager().get_daily_limit());
+    } catch (const std::exception& e) {
+        logger.error(QStringLiteral("Failed to count the recipients of campaign %1: %2")
+                         .arg(campaign_id)
+                         .arg(QString::fromUtf8(e.what())));
+    }
+    connect(&dialog, &CampaignScheduleDialog::scheduled, this, [this, &scheduled](const ScheduledCampaign& row) {
         scheduled = true;
+        get_settings_manager().set_last_schedule_timezone(row.timezone());
         show_status(QStringLiteral("Campaign scheduled"), 5000);
     });
     dialog.exec();

@@ -117,7 +117,11 @@ QDateTime convert_from_utc(const QDateTime& utc, const QString& id) {
 QString format_datetime_for_display(const QDateTime& utc, const QString& id, bool include_timezone,
                                     bool include_seconds) {
     const QString zone_id = is_valid_timezone(id) ? id : UTC_ID;
-    const QTimeZone zone = zone_or_throw(zone_id);
+    return format_in_zone(utc, zone_or_throw(zone_id), zone_id, include_timezone, include_seconds);
+}
+
+QString format_in_zone(const QDateTime& utc, const QTimeZone& zone, const QString& zone_id, bool include_timezone,
+                       bool include_seconds) {
     const QDateTime moment = carries_zone(utc) ? utc.toUTC() : naive(utc.date(), utc.time());
     const QDateTime local = moment.toTimeZone(zone);
     QString text =

@@ -29,6 +29,10 @@ QDateTime convert_from_utc(const QDateTime& utc, const QString& id);
 // "2025-01-31 09:00 EST"; an unknown zone formats in UTC.
 QString format_datetime_for_display(const QDateTime& utc, const QString& id, bool include_timezone = true,
                                     bool include_seconds = false);
+// The same for a zone already looked up (`zone_id` is its identifier), for
+// callers formatting many times in few zones.
+QString format_in_zone(const QDateTime& utc, const QTimeZone& zone, const QString& zone_id,
+                       bool include_timezone = true, bool include_seconds = false);
 
 // The next occurrence after a UTC moment: "daily", "weekly", "biweekly" or
 // "monthly" of wall-clock time in the zone. Throws ValidationError

@@ -28,6 +28,12 @@
 
 namespace brevlon {
 
+struct BatchQueue::RunContent {
+    qint64 campaign_id;
+    Campaign campaign;
+    std::optional<EmailTemplate> stored_template;
+};
+
 namespace {
 
 const Logger logger = Logger::module(QStringLiteral("services.sendgrid.batch_queue"));
@@ -162,15 +168,19 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
     const int batch_size = static_cast<int>(batch.size());
     result.total = batch_size;
 
-    const std::optional<Campaign> campaign = CampaignRepository(session_).get_by_id(campaign_id);
-    if (!campaign) {
+    std::unique_ptr<RunContent> loaded;
+    const RunContent* content = run_content_.get();
+    if (!content || content->campaign_id != campaign_id) {
+        loaded = load_content(campaign_id);
+        content = loaded.get();
+    }
+    if (!content) {
         logger.error(QStringLiteral("Campaign %1 not found").arg(campaign_id));
         result.failed = batch_size;
         return result;
     }
-    std::optional<EmailTemplate> stored_template;
-    if (campaign->template_id())
-        stored_template = EmailTemplateRepository(session_).get_by_id(*campaign->template_id());
+    const Campaign& campaign = content->campaign;
+    const std::optional<EmailTemplate>& stored_template = content->stored_template;
 
     for (const DeliveryLog& log : batch) {
         if (should_stop())
@@ -189,7 +199,7 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
             if (should_stop())
                 break;
             cursor = *log.id();
-            if (process_delivery(*campaign, stored_template, log, result))
+            if (process_delivery(campaign, stored_template, log, result))
                 rate_limiter_->record_send();
             // The outcome is kept at once, so that a crash can repeat at most
             // the one message in flight.
@@ -202,8 +212,24 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
     return result;
 }
 
+std::unique_ptr<BatchQueue::RunContent> BatchQueue::load_content(qint64 campaign_id) {
+    std::optional<Campaign> campaign = CampaignRepository(session_).get_by_id(campaign_id);
+    if (!campaign)
+        return nullptr;
+    std::optional<EmailTemplate> stored_template;
+    if (campaign->template_id())
+        stored_template = EmailTemplateRepository(session_).get_by_id(*campaign->template_id());
+    return std::make_unique<RunContent>(RunContent{campaign_id, std::move(*campaign), std::move(stored_template)});
+}
+
 BatchResult BatchQueue::process_all_pending(qint64 campaign_id, StopCheck stop_requested, BatchCallback after_batch) {
     stop_requested_ = std::move(stop_requested);
+    run_content_ = load_content(campaign_id);
+    // A later lone process_batch reads the content afresh, even after a throw.
+    struct ContentReset {
+        BatchQueue& queue;
+        ~ContentReset() { queue.run_content_.reset(); }
+    } content_reset{*this};
     BatchResult total;
     while (true) {
         if (should_stop()) {

@@ -59,7 +59,9 @@ class BatchQueue {
     QueueStatus get_status(qint64 campaign_id);
     BatchResult process_batch(qint64 campaign_id);
     // Batches until nothing is queued, the daily limit is reached or a stop
-    // is asked for; after_batch hears of each batch as it ends.
+    // is asked for; after_batch hears of each batch as it ends. The
+    // campaign's content is read once, when the run starts: an edit during
+    // the run never reaches part of the recipients.
     BatchResult process_all_pending(qint64 campaign_id, StopCheck stop_requested = {}, BatchCallback after_batch = {});
 
     // May be called from another thread; takes effect before the next delivery.
@@ -71,6 +73,9 @@ class BatchQueue {
     const RetryPolicy& retry_policy() const { return retry_policy_; }
 
   private:
+    // The campaign and its stored template as one run sends them.
+    struct RunContent;
+    std::unique_ptr<RunContent> load_content(qint64 campaign_id);
     bool should_stop() const { return paused_ || (stop_requested_ && stop_requested_()); }
     // Sleeps in short slices so that a stop does not wait out a back-off.
     // False when a stop cut the wait short.
@@ -99,6 +104,8 @@ class BatchQueue {
     StopCheck stop_requested_;
     // Per campaign, the last delivery a batch took: batches walk the queue by id.
     QHash<qint64, qint64> cursors_;
+    // Set while process_all_pending runs.
+    std::unique_ptr<RunContent> run_content_;
 };
 
 // The same queue without a progress callback.

@@ -125,6 +125,8 @@ class CampaignEditorDialog : public WithGeometryPersistence<QDialog> {
     QString content_data_to_store() const;
     // Writes and commits; on failure rolls back, tells the user and gives nothing.
     std::optional<qint64> write_campaign();
+    // The stored status is no longer the one the editor opened with.
+    void warn_status_changed(const QString& status);
     // Content tokens that would reach recipients unfilled.
     QStringList unfilled_tokens() const;
 

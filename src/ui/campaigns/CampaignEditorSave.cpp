@@ -3,6 +3,7 @@
 #include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
 #include "repositories/CampaignRepository.h"
+#include "repositories/CampaignStatusClaims.h"
 #include "services/CampaignContentData.h"
 #include "services/ContentTokenCheck.h"
 #include "ui/campaigns/CampaignEditorDialog.h"
@@ -61,6 +62,17 @@ QStringList CampaignEditorDialog::unfilled_tokens() const {
     return ContentTokenCheck::unfilled(effective_subject(), body_to_store(), content_data_to_store());
 }
 
+void CampaignEditorDialog::warn_status_changed(const QString& status) {
+    logger.warning(QStringLiteral("Campaign %1 changed to %2 while it was being edited; not saved")
+                       .arg(campaign_ && campaign_->id() ? *campaign_->id() : 0)
+                       .arg(status));
+    QMessageBox::warning(this, QStringLiteral("Campaign Changed"),
+                         QStringLiteral("While this editor was open, the campaign's status changed from %1 to %2 "
+                                        "(a scheduled send may have started). Your changes were not saved, so "
+                                        "nothing was overwritten. Close the editor and open the campaign again.")
+                             .arg(campaign_->status(), status));
+}
+
 std::optional<qint64> CampaignEditorDialog::write_campaign() {
     if (campaign_ && campaign_->id()) {
         // Sent meanwhile (or opened read-only): never turned back into a draft.
@@ -72,16 +84,28 @@ std::optional<qint64> CampaignEditorDialog::write_campaign() {
                              .arg(*campaign_->id())
                              .arg(QString::fromUtf8(e.what())));
         }
-        if (read_only_ ||
-            (stored && (stored->status() == QLatin1String("sent") || stored->status() == QLatin1String("sending")))) {
+        if (read_only_ || (stored && stored->status() == QLatin1String("sent"))) {
             QMessageBox::warning(this, QStringLiteral("Campaign Already Sent"),
                                  QStringLiteral("This campaign has already been sent, so it cannot be changed. Use "
                                                 "Duplicate on the campaign page to reuse it."));
             return std::nullopt;
         }
+        if (stored && stored->status() != campaign_->status()) {
+            warn_status_changed(stored->status());
+            return std::nullopt;
+        }
     }
     try {
         TransactionGuard guard(session_, QStringLiteral("save campaign"));
+        // The status read above may be stale by now (a scheduled send starting
+        // on another thread or in another instance): check it under the lock.
+        if (campaign_ && campaign_->id() &&
+            !CampaignStatusClaims(session_).hold_if_status(*campaign_->id(), campaign_->status())) {
+            guard.rollback();
+            const std::optional<QString> now = CampaignStatusClaims(session_).status_of(*campaign_->id());
+            warn_status_changed(now.value_or(QStringLiteral("deleted")));
+            return std::nullopt;
+        }
         Campaign record = campaign_ ? *campaign_ : Campaign();
         record.set_name(name_edit_->text().trimmed());
         record.set_subject(effective_subject());

@@ -1,6 +1,7 @@
 #include "ui/scheduling/CampaignScheduleDialog.h"
 
 #include "models/ValidationError.h"
+#include "services/SettingsManager.h"
 #include "services/scheduler/CampaignScheduler.h"
 #include "services/scheduler/Timezones.h"
 #include "ui/scheduling/RecurrenceWidgetGroup.h"
@@ -74,10 +75,15 @@ CampaignScheduleDialog::CampaignScheduleDialog(const Campaign& campaign, Campaig
     picker_ = new ScheduleDateTimeWidget(true, 5, time_group, [this] { return scheduler_.now(); });
     time_layout->addWidget(picker_);
     layout->addWidget(time_group);
-    // Times are entered in the computer's zone unless the user picks another.
+    // Times are entered in the zone of the last schedule, else the computer's.
+    const QString last_zone = get_settings_manager().get_last_schedule_timezone();
     const QString system_zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (picker_->timezone_selector()->combo()->findData(system_zone) >= 0)
-        picker_->timezone_selector()->set_timezone(system_zone);
+    for (const QString& zone : {last_zone, system_zone}) {
+        if (!zone.isEmpty() && picker_->timezone_selector()->combo()->findData(zone) >= 0) {
+            picker_->timezone_selector()->set_timezone(zone);
+            break;
+        }
+    }
 
     recurrence_ = new RecurrenceWidgetGroup(QStringLiteral("Recurrence"), true, this);
     layout->addWidget(recurrence_);
@@ -88,6 +94,13 @@ CampaignScheduleDialog::CampaignScheduleDialog(const Campaign& campaign, Campaig
     summary_->setWordWrap(true);
     summary_layout->addWidget(summary_);
     layout->addWidget(summary_group);
+
+    limit_warning_ = new QLabel(this);
+    limit_warning_->setObjectName(QStringLiteral("limit_warning"));
+    limit_warning_->setWordWrap(true);
+    limit_warning_->setStyleSheet(QStringLiteral("color: #e67e22; font-weight: bold;"));
+    limit_warning_->hide();
+    layout->addWidget(limit_warning_);
 
     auto* buttons = new QDialogButtonBox(this);
     schedule_button_ = buttons->addButton(QStringLiteral("Schedule"), QDialogButtonBox::AcceptRole);
@@ -109,6 +122,22 @@ CampaignScheduleDialog::CampaignScheduleDialog(const Campaign& campaign, Campaig
 
 QString CampaignScheduleDialog::summary_text() const {
     return summary_->text();
+}
+
+void CampaignScheduleDialog::set_recipient_count(qint64 recipients, int daily_limit) {
+    if (daily_limit <= 0 || recipients <= daily_limit) {
+        limit_warning_->clear();
+        limit_warning_->hide();
+        return;
+    }
+    limit_warning_->setText(
+        QStringLiteral("⚠ This campaign has %1 recipients, more than the daily sending limit of %2 (Settings). At "
+                       "most %2 are sent on one day: the other %3 stay queued and the campaign ends as failed, so "
+                       "use Retry Send on a later day to send them.")
+            .arg(recipients)
+            .arg(daily_limit)
+            .arg(recipients - daily_limit));
+    limit_warning_->show();
 }
 
 void CampaignScheduleDialog::update_summary() {

@@ -29,6 +29,9 @@ class CampaignScheduleDialog : public WithContextHelp<WithGeometryPersistence<QD
     RecurrenceWidgetGroup* recurrence() const { return recurrence_; }
     QPushButton* schedule_button() const { return schedule_button_; }
     QString summary_text() const;
+    // Warns when the recipients are more than one day's sends.
+    void set_recipient_count(qint64 recipients, int daily_limit);
+    QLabel* limit_warning() const { return limit_warning_; }
 
     QString geometry_id() const override { return QStringLiteral("campaign_schedule"); }
     QString _get_help_context_id() const override { return QStringLiteral("scheduling"); }
@@ -45,6 +48,7 @@ class CampaignScheduleDialog : public WithContextHelp<WithGeometryPersistence<QD
     ScheduleDateTimeWidget* picker_;
     RecurrenceWidgetGroup* recurrence_;
     QLabel* summary_;
+    QLabel* limit_warning_;
     QPushButton* schedule_button_;
 };
 

@@ -1,17 +1,17 @@
 #include "ui/scheduling/ScheduleManagerDialog.h"
 
 #include "database/Session.h"
+#include "repositories/ScheduledCampaignRepository.h"
 #include "services/scheduler/CampaignScheduler.h"
-#include "services/scheduler/Timezones.h"
+#include "ui/scheduling/ScheduleTableModel.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <exception>
 
@@ -31,11 +31,11 @@ ScheduleManagerDialog::ScheduleManagerDialog(CampaignScheduler& scheduler, Sessi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("View and manage scheduled campaign sends:"), this));
 
-    table_ = new QTableWidget(0, 5, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Campaign"), QStringLiteral("Scheduled Time"),
-                                       QStringLiteral("Timezone"), QStringLiteral("Recurrence"),
-                                       QStringLiteral("Status")});
+    model_ = new ScheduleTableModel(this);
+    table_ = new QTableView(this);
+    table_->setModel(model_);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -52,8 +52,8 @@ ScheduleManagerDialog::ScheduleManagerDialog(CampaignScheduler& scheduler, Sessi
     buttons->addWidget(close_button);
     layout->addLayout(buttons);
 
-    connect(table_, &QTableWidget::itemSelectionChanged, this,
-            [this] { cancel_button_->setEnabled(!table_->selectedItems().isEmpty()); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { cancel_button_->setEnabled(selected_schedule_id().has_value()); });
     connect(cancel_button_, &QPushButton::clicked, this, &ScheduleManagerDialog::cancel_selected);
     connect(refresh_button, &QPushButton::clicked, this, &ScheduleManagerDialog::refresh);
     connect(close_button, &QPushButton::clicked, this, &ScheduleManagerDialog::accept);
@@ -62,43 +62,28 @@ ScheduleManagerDialog::ScheduleManagerDialog(CampaignScheduler& scheduler, Sessi
 }
 
 void ScheduleManagerDialog::refresh() {
-    table_->setRowCount(0);
+    std::vector<ScheduleListEntry> entries;
     try {
-        const std::vector<ScheduledCampaign> rows = scheduler_.get_pending_schedules();
-        // Names in one query rather than one per row.
-        QHash<qint64, QString> names;
-        Statement stmt = session_.query(QStringLiteral(
-            "SELECT c.id, c.name FROM campaigns c WHERE c.id IN (SELECT campaign_id FROM scheduled_campaigns "
-            "WHERE status = 'pending' AND is_active = 1)"));
-        while (stmt.next())
-            names.insert(stmt.int64(0), stmt.text(1));
-        table_->setRowCount(static_cast<int>(rows.size()));
-        int r = 0;
-        for (const ScheduledCampaign& row : rows) {
-            const QString zone = row.timezone().isEmpty() ? QStringLiteral("UTC") : row.timezone();
-            const QStringList cells{
-                names.value(row.campaign_id(), QStringLiteral("Campaign %1").arg(row.campaign_id())),
-                timezones::format_datetime_for_display(row.scheduled_time(), zone), zone,
-                row.recurrence_type().isEmpty() ? QStringLiteral("once") : row.recurrence_type(),
-                row.status().isEmpty() ? QStringLiteral("pending") : row.status()};
-            for (int c = 0; c < cells.size(); ++c) {
-                auto* item = new QTableWidgetItem(cells[c]);
-                item->setData(SCHEDULE_ID_ROLE, QVariant::fromValue<qint64>(*row.id()));
-                table_->setItem(r, c, item);
-            }
-            ++r;
-        }
+        entries = ScheduledCampaignRepository(session_).list_pending();
     } catch (const std::exception& e) {
         logger.error(QStringLiteral("Failed to load schedules: %1").arg(QString::fromUtf8(e.what())));
     }
-    cancel_button_->setEnabled(!table_->selectedItems().isEmpty());
+    model_->set_entries(std::move(entries));
+    cancel_button_->setEnabled(selected_schedule_id().has_value());
+}
+
+std::optional<qint64> ScheduleManagerDialog::selected_schedule_id() const {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().data(SCHEDULE_ID_ROLE).toLongLong();
 }
 
 void ScheduleManagerDialog::cancel_selected() {
-    const QList<QTableWidgetItem*> selected = table_->selectedItems();
-    if (selected.isEmpty())
+    const std::optional<qint64> selected = selected_schedule_id();
+    if (!selected)
         return;
-    const qint64 schedule_id = selected.first()->data(SCHEDULE_ID_ROLE).toLongLong();
+    const qint64 schedule_id = *selected;
     const auto answer = QMessageBox::question(this, QStringLiteral("Cancel Schedule"),
                                               QStringLiteral("Are you sure you want to cancel this scheduled send?"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

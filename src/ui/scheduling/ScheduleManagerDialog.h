@@ -2,11 +2,14 @@
 
 #include "ui/common/WithContextHelp.h"
 #include "ui/common/WithGeometryPersistence.h"
+#include "ui/scheduling/ScheduleTableModel.h"
 
 #include <QDialog>
 
+#include <optional>
+
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace brevlon {
 
@@ -18,12 +21,16 @@ class ScheduleManagerDialog : public WithContextHelp<WithGeometryPersistence<QDi
     Q_OBJECT
 
   public:
-    static constexpr int SCHEDULE_ID_ROLE = Qt::UserRole + 1;
+    static constexpr int SCHEDULE_ID_ROLE = ScheduleTableModel::SCHEDULE_ID_ROLE;
 
     ScheduleManagerDialog(CampaignScheduler& scheduler, Session& session, QWidget* parent = nullptr);
 
+    // One statement and one model reset, however many rows.
     void refresh();
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    ScheduleTableModel* model() const { return model_; }
+    // The schedule id of the selected row, if a row is selected.
+    std::optional<qint64> selected_schedule_id() const;
     QPushButton* cancel_button() const { return cancel_button_; }
 
     QString geometry_id() const override { return QStringLiteral("schedule_manager"); }
@@ -38,7 +45,8 @@ class ScheduleManagerDialog : public WithContextHelp<WithGeometryPersistence<QDi
 
     CampaignScheduler& scheduler_;
     Session& session_;
-    QTableWidget* table_;
+    ScheduleTableModel* model_;
+    QTableView* table_;
     QPushButton* cancel_button_;
 };
 

@@ -4,6 +4,7 @@
 #include "repositories/ScheduleExecutionHistoryRepository.h"
 #include "repositories/ScheduledCampaignRepository.h"
 #include "repositories/SubscriberRepository.h"
+#include "services/SettingsManager.h"
 #include "services/scheduler/CampaignScheduler.h"
 #include "services/scheduler/ScheduledCampaignSender.h"
 #include "support/RecordingSender.h"
@@ -197,6 +198,30 @@ class TestScheduledSend : public QObject {
         other.join();
         QCOMPARE(sender->recipients().size(), 3);
         QCOMPARE(static_cast<int>(scheduler->get_schedule_history(*s.id()).size()), 1);
+    }
+
+    // An edit made while a run is under way reaches none of its recipients:
+    // the run reads the content once, not once per batch.
+    void content_is_read_once_per_run() {
+        get_settings_manager().set_rate_limit(SettingsManager::MAX_RATE_LIMIT);
+        get_settings_manager().set_batch_size(SettingsManager::MIN_BATCH_SIZE);
+        subscribers(SettingsManager::MIN_BATCH_SIZE + 2);
+        const qint64 c = campaign();
+        const ScheduledCampaign s = scheduler->schedule_campaign(c, clock->addSecs(5));
+        *clock = clock->addSecs(5);
+        sender->hold();
+        std::thread run([this, id = *s.id()] { scheduler->executor().execute(id); });
+        QVERIFY(sender->wait_for_sends(1));
+        session().execute("UPDATE campaigns SET subject = 'Edited', body = '<p>Edited</p>' WHERE id = ?", {c});
+        session().commit();
+        sender->release();
+        run.join();
+        const QList<EmailMessage> messages = sender->messages();
+        QCOMPARE(messages.size(), SettingsManager::MIN_BATCH_SIZE + 2);
+        for (const EmailMessage& message : messages) {
+            QVERIFY2(message.subject().startsWith(QStringLiteral("Hello")), qPrintable(message.subject()));
+            QVERIFY(!message.html_content().contains(QStringLiteral("Edited")));
+        }
     }
 
     // Stopping (the window closing) ends the send after the delivery in

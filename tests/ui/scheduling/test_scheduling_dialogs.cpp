@@ -14,6 +14,7 @@
 #include "ui/scheduling/RecurrenceWidgetGroup.h"
 #include "ui/scheduling/ScheduleDateTimeWidget.h"
 #include "ui/scheduling/ScheduleManagerDialog.h"
+#include "ui/scheduling/ScheduleTableModel.h"
 #include "ui/scheduling/TimezoneSelector.h"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -186,10 +187,16 @@ class TestSchedulingDialogs : public QObject {
         const auto first = scheduler->schedule_campaign(a, utc(2025, 1, 11, 9, 0), QStringLiteral("Asia/Tokyo"));
         scheduler->schedule_campaign(b, utc(2025, 1, 12, 9, 0));
         ScheduleManagerDialog dialog(*scheduler, session());
-        QCOMPARE(dialog.table()->rowCount(), 2);
-        QCOMPARE(dialog.table()->item(0, 0)->text(), QStringLiteral("Alpha"));
-        QCOMPARE(dialog.table()->item(0, 1)->text(), QStringLiteral("2025-01-11 18:00 JST"));
-        QCOMPARE(dialog.table()->item(0, 2)->text(), QStringLiteral("Asia/Tokyo"));
+        const auto cell = [&dialog](int row, int column, int role = Qt::DisplayRole) {
+            return dialog.model()->index(row, column).data(role);
+        };
+        QCOMPARE(dialog.model()->rowCount(), 2);
+        const QStringList first_row{"Alpha", "2025-01-11 18:00 JST", "Asia/Tokyo", "once", "pending"};
+        for (int column = 0; column < first_row.size(); ++column) {
+            QCOMPARE(cell(0, column).toString(), first_row[column]);
+            QCOMPARE(cell(0, column, ScheduleManagerDialog::SCHEDULE_ID_ROLE).toLongLong(), *first.id());
+        }
+        QCOMPARE(cell(1, 1).toString(), QStringLiteral("2025-01-12 09:00 UTC"));
         QVERIFY(!dialog.cancel_button()->isEnabled());
 
         dialog.table()->selectRow(0);
@@ -200,17 +207,39 @@ class TestSchedulingDialogs : public QObject {
             QTRY_COMPARE(answers.titles,
                          QStringList({QStringLiteral("Cancel Schedule"), QStringLiteral("Schedule Cancelled")}));
         }
-        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(dialog.model()->rowCount(), 1);
         QCOMPARE(load(a).status(), QStringLiteral("draft"));
         QVERIFY(!scheduler->cancel_schedule(*first.id()));
 
         // Cancelled elsewhere between refresh and the click.
         dialog.table()->selectRow(0);
-        scheduler->cancel_schedule(
-            dialog.table()->item(0, 0)->data(ScheduleManagerDialog::SCHEDULE_ID_ROLE).toLongLong());
+        scheduler->cancel_schedule(cell(0, 0, ScheduleManagerDialog::SCHEDULE_ID_ROLE).toLongLong());
         ModalAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
         dialog.cancel_button()->click();
         QTRY_COMPARE(answers.titles, QStringList({QStringLiteral("Cancel Schedule"), QStringLiteral("Cancel Failed")}));
+    }
+
+    // Rows whose campaign is gone or whose values are missing or unknown.
+    void manager_rows_with_missing_values() {
+        ScheduleListEntry gone;
+        gone.schedule_id = 3;
+        gone.campaign_id = 7;
+        gone.scheduled_time = utc(2025, 1, 11, 9, 0);
+        gone.timezone = QStringLiteral("Nowhere/Atlantis");
+        ScheduleListEntry blank = gone;
+        blank.campaign_name = QStringLiteral("Beta");
+        blank.timezone.clear();
+        ScheduleTableModel model;
+        model.set_entries({gone, blank});
+        const auto row = [&model](int r) {
+            QStringList cells;
+            for (int c = 0; c < model.columnCount(); ++c)
+                cells << model.index(r, c).data().toString();
+            return cells;
+        };
+        QCOMPARE(row(0), QStringList({"Campaign 7", "2025-01-11 09:00 UTC", "Nowhere/Atlantis", "once", "pending"}));
+        QCOMPARE(row(1), QStringList({"Beta", "2025-01-11 09:00 UTC", "UTC", "once", "pending"}));
+        QVERIFY(!model.index(2, 0).data().isValid());
     }
 
     void elapsed_text_data() {

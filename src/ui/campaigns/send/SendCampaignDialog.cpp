@@ -4,6 +4,7 @@
 #include "database/TransactionGuard.h"
 #include "repositories/CampaignRepository.h"
 #include "repositories/DeliveryLogRepository.h"
+#include "repositories/ScheduledCampaignRepository.h"
 #include "services/SettingsManager.h"
 #include "services/sending/DeliveryTally.h"
 #include "services/sending/RecipientResolver.h"
@@ -205,11 +206,17 @@ void SendCampaignDialog::start_send() {
 
     try {
         TransactionGuard guard(session_, QStringLiteral("start sending"));
+        // Cancelling first takes the write lock, so the scheduler cannot claim
+        // the campaign between the status read below and its update.
+        const int cancelled = ScheduledCampaignRepository(session_).cancel_pending_once(*campaign_.id());
         std::optional<Campaign> sending = CampaignRepository(session_).start_sending(*campaign_.id());
         if (!sending)
             throw std::runtime_error("Campaign not found");
         guard.commit();
         campaign_ = *sending;
+        if (cancelled > 0)
+            logger.info(
+                QStringLiteral("Cancelled the pending schedule of campaign %1: it is sent now").arg(*campaign_.id()));
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
         logger.error(QStringLiteral("Cannot start sending campaign %1: %2").arg(*campaign_.id()).arg(text));
