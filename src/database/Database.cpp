@@ -57,6 +57,13 @@ void Database::upgrade_schema() {
         session->commit();
         logger.info(QStringLiteral("segment_id column added successfully"));
     }
+    // A database from before the counts row (or one whose row was removed): count once, the triggers keep it.
+    if (session->scalar(QStringLiteral("SELECT COUNT(*) FROM subscriber_counts")).toLongLong() == 0) {
+        session->execute(QStringLiteral("INSERT INTO subscriber_counts (id, total, consented) SELECT 1, COUNT(*), "
+                                        "COUNT(CASE WHEN consent_given = 1 AND consent_date IS NOT NULL THEN 1 END) "
+                                        "FROM subscribers"));
+        session->commit();
+    }
 }
 
 void Database::drop_all_tables() {

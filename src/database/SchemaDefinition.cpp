@@ -7,6 +7,7 @@ namespace brevlon {
 QStringList SchemaDefinition::table_names() {
     return {QStringLiteral("subscribers"),
             QStringLiteral("tags"),
+            QStringLiteral("subscriber_counts"),
             QStringLiteral("email_templates"),
             QStringLiteral("segments"),
             QStringLiteral("campaigns"),
@@ -41,6 +42,22 @@ QStringList SchemaDefinition::mailing_list_statements() {
                        "usage_count INTEGER NOT NULL, PRIMARY KEY (id))"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_tags_name ON tags (name)"),
 
+        // The status bar shows the total and consented counts after every change; counting a large list takes
+        // tens of milliseconds even on an index, so triggers keep the two figures in one row instead.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS subscriber_counts (id INTEGER NOT NULL CHECK (id = 1), "
+                       "total INTEGER NOT NULL, consented INTEGER NOT NULL, PRIMARY KEY (id))"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_subscriber_counts_insert AFTER INSERT ON subscribers BEGIN "
+                       "UPDATE subscriber_counts SET total = total + 1, consented = consented + "
+                       "(NEW.consent_given = 1 AND NEW.consent_date IS NOT NULL) WHERE id = 1; END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_subscriber_counts_delete AFTER DELETE ON subscribers BEGIN "
+                       "UPDATE subscriber_counts SET total = total - 1, consented = consented - "
+                       "(OLD.consent_given = 1 AND OLD.consent_date IS NOT NULL) WHERE id = 1; END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_subscriber_counts_consent AFTER UPDATE OF consent_given, "
+                       "consent_date ON subscribers WHEN (NEW.consent_given = 1 AND NEW.consent_date IS NOT NULL) IS "
+                       "NOT (OLD.consent_given = 1 AND OLD.consent_date IS NOT NULL) BEGIN "
+                       "UPDATE subscriber_counts SET consented = consented + "
+                       "(NEW.consent_given = 1 AND NEW.consent_date IS NOT NULL) - "
+                       "(OLD.consent_given = 1 AND OLD.consent_date IS NOT NULL) WHERE id = 1; END"),
     };
 }
 

@@ -39,8 +39,14 @@ std::vector<Subscriber> SubscriberRepository::get_consented_subscribers(std::opt
     return list_where(QString::fromLatin1(CONSENTED_WHERE), {}, QStringLiteral("id"), limit, offset);
 }
 
+qint64 SubscriberRepository::count() {
+    const QVariant kept = session_.scalar(QStringLiteral("SELECT total FROM subscriber_counts WHERE id = 1"));
+    return kept.isValid() ? kept.toLongLong() : BaseRepository<Subscriber>::count();
+}
+
 qint64 SubscriberRepository::count_consented() {
-    return count_where(QString::fromLatin1(CONSENTED_WHERE), {});
+    const QVariant kept = session_.scalar(QStringLiteral("SELECT consented FROM subscriber_counts WHERE id = 1"));
+    return kept.isValid() ? kept.toLongLong() : count_where(QString::fromLatin1(CONSENTED_WHERE), {});
 }
 
 std::vector<Subscriber> SubscriberRepository::get_unconsented_subscribers(std::optional<qint64> limit, qint64 offset) {

@@ -8,6 +8,8 @@ namespace brevlon {
 class SubscriberRepository : public BaseRepository<Subscriber> {
   public:
     explicit SubscriberRepository(Session& session) : BaseRepository<Subscriber>(session) {}
+    // Both read the row the schema's triggers keep, not the table: the status bar asks after every change.
+    qint64 count();
     // Renames a tag on every subscriber who has it (ignoring case); the number of subscribers changed.
     qint64 rename_tag(const QString& old_name, const QString& new_name);
 

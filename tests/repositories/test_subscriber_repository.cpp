@@ -1,3 +1,4 @@
+#include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "models/ValidationError.h"
 #include "repositories/SubscriberRepository.h"
@@ -77,6 +78,54 @@ class TestSubscriberRepository : public QObject {
         test::LogCapture logs;
         QVERIFY(!repo.revoke_consent_by_email("nobody@example.org"));
         QVERIFY(logs.contains("Cannot revoke consent: subscriber not found: nobody@example.org"));
+    }
+
+    // The two counts come from a row the schema's triggers keep; after each kind of
+    // change they must equal what counting the table gives.
+    void kept_counts_follow_every_change() {
+        test::TestDatabase db;
+        Session& session = db.session();
+        SubscriberRepository repo(session);
+        const auto agree = [&](const char* step) {
+            const qint64 total = session.scalar("SELECT COUNT(*) FROM subscribers").toLongLong();
+            const qint64 consented = session
+                                         .scalar(QStringLiteral("SELECT COUNT(*) FROM subscribers WHERE ") +
+                                                 SubscriberRepository::CONSENTED_WHERE)
+                                         .toLongLong();
+            QVERIFY2(repo.count() == total && repo.count_consented() == consented,
+                     qPrintable(QStringLiteral("%1: kept %2/%3, counted %4/%5")
+                                    .arg(step)
+                                    .arg(repo.count())
+                                    .arg(repo.count_consented())
+                                    .arg(total)
+                                    .arg(consented)));
+        };
+        agree("empty");
+        seed(repo);
+        agree("seeded");
+        Subscriber again("ann@example.org");
+        QVERIFY(!repo.insert_if_new(again));
+        agree("duplicate ignored");
+        repo.revoke_consent_by_email("john.smith@example.org");
+        agree("consent revoked");
+        session.execute("UPDATE subscribers SET consent_date = '2026-01-01 00:00:00' WHERE email = 'x_y@example.org'");
+        agree("date given to a consenting row");
+        session.execute("UPDATE subscribers SET consent_given = 1, name = 'same' WHERE email = 'x_y@example.org'");
+        agree("unchanged consent rewritten");
+        session.execute("UPDATE subscribers SET consent_date = NULL WHERE email = 'smithy@example.com'");
+        agree("date taken away");
+        session.commit();
+        session.execute("DELETE FROM subscribers WHERE email LIKE '%example.org'");
+        agree("deleted in bulk");
+        session.rollback();
+        agree("deletion rolled back");
+        QVERIFY(repo.delete_by_id(*repo.find_by_email("x_y@example.org")->id()));
+        agree("deleted one");
+        session.execute("DELETE FROM subscriber_counts");
+        session.commit();
+        Database::upgrade_schema();
+        agree("counted again at start");
+        QCOMPARE(repo.count(), 3);
     }
 
     void searches_bind_patterns() {
