@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <string_view>
 
 namespace brevlon {
 
@@ -39,8 +40,64 @@ void result_list(sqlite3_context* context, const QStringList& tags) {
     sqlite3_result_text(context, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmed_ascii(std::string_view text) {
+    while (!text.empty() && ascii_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && ascii_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool is_ascii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Same answer as comparing trimmed QStrings ignoring case, but plain ASCII
+// (nearly every tag) is compared in place: tags_has runs once per row of a
+// whole-list scan.
+bool same_tag(std::string_view piece, std::string_view tag) {
+    if (!is_ascii(piece) || !is_ascii(tag)) {
+        const QString wide = QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).trimmed();
+        return !wide.isEmpty() &&
+               wide.compare(QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size())).trimmed(),
+                            Qt::CaseInsensitive) == 0;
+    }
+    if (piece.size() != tag.size())
+        return false;
+    for (size_t i = 0; i < piece.size(); ++i)
+        if (ascii_lower(piece[i]) != ascii_lower(tag[i]))
+            return false;
+    return true;
+}
+
+std::string_view bytes_arg(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
+}
+
 void tags_has(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3_result_int(context, contains(pieces(text_arg(argv[0])), text_arg(argv[1]).trimmed()) ? 1 : 0);
+    const std::string_view tag = trimmed_ascii(bytes_arg(argv[1]));
+    std::string_view rest = bytes_arg(argv[0]);
+    bool found = false;
+    while (!found && !rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view piece = trimmed_ascii(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        // An empty piece is no tag, even when the tag asked for is empty.
+        found = !piece.empty() && same_tag(piece, tag);
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
 }
 
 void tags_add(sqlite3_context* context, int, sqlite3_value** argv) {
