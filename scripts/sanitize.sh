@@ -19,7 +19,9 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 
 if [ -z "${SKIP_BUILD:-}" ]; then
     bash scripts/install-deps.sh
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # -O1 with line tables: the usual sanitizer build, readable stacks, far
+    # quicker to compile than -O2 with full debug information.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
         -DCMAKE_CXX_COMPILER="${SANITIZE_CXX:-g++}" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     ninja -C "$build" -j "${BUILD_JOBS:-$(nproc)}"
