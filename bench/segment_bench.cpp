@@ -216,8 +216,15 @@ int run_segment_page(const QString& path) {
                                               "WHERE %1;")
                                    .arg(QString::fromLatin1(SubscriberRepository::CONSENTED_WHERE));
     const double status_sql_ms = bench::shell_ms(path, status_sql);
-    std::printf("%-42s %10.1f %10.1f %7.2f\n", "status bar: total and active counts", status_ms, status_sql_ms,
-                status_ms / status_sql_ms);
+    const bool status_equal =
+        subscribers.count() == shell_count(path, QStringLiteral("SELECT COUNT(*) FROM subscribers;")) &&
+        subscribers.count_consented() ==
+            shell_count(path, QStringLiteral("SELECT COUNT(*) FROM subscribers WHERE %1;")
+                                  .arg(QString::fromLatin1(SubscriberRepository::CONSENTED_WHERE)));
+    if (!status_equal)
+        ++mismatches;
+    std::printf("%-42s %10.1f %10.1f %7.2f %21s\n", "status bar: total and active counts", status_ms, status_sql_ms,
+                status_ms / status_sql_ms, status_equal ? "counts equal" : "COUNTS DIFFER");
 
     // Each run adds a tag nobody has yet (also on a kept file), so every run changes 100,000 rows.
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -263,6 +270,8 @@ int run_segment_page(const QString& path) {
 
 int run(const QString& path) {
     use_database(path);
+    // As the application does at every start (brings a kept file's schema up to date).
+    Database::create_all_tables();
     std::unique_ptr<Session> session = Database::get_session();
     SegmentEngine engine(*session);
     std::printf("%-42s %10s %10s %7s %10s %10s\n", "segment", "app ms", "sqlite3 ms", "ratio", "app count",

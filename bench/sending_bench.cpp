@@ -16,6 +16,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/SettingsManager.h"
 #include "services/sending/BatchQueue.h"
+#include "services/sending/EmailMessage.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/SMTPSender.h"
 
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
@@ -54,22 +56,32 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
     return n;
 }
 
-std::string built_message(int i) {
-    const std::string body = "PHA+SGVsbG8gQW5uLCB0aGFuayB5b3UgZm9yIHlvdXIgc3VwcG9ydC48L3A+";
-    return "Content-Type: multipart/alternative; boundary=\"b\"\r\nMIME-Version: 1.0\r\nSubject: Spring appeal\r\n"
-           "From: News <news@example.org>\r\nTo: Ann <bench+plain" +
-           std::to_string(i) +
-           "@example.org>\r\n\r\n--b\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: "
-           "base64\r\n\r\n" +
-           body + "\r\n--b--\r\n";
+// The loop sends what the application would put on the wire for the same
+// campaign (same composer, parts, headers and size), built before timing, so
+// the ratio shows the queue's own per-message cost and not a smaller message.
+std::string built_message(const QString& mode, int i) {
+    EmailMessage message(
+        QStringLiteral("bench+%1%2@example.org").arg(mode).arg(i), QStringLiteral("Spring appeal, {{first_name}}"),
+        QStringLiteral("<p>Hello {{first_name}}, thank you for your support.</p>"
+                       "<p><a href=\"mailto:office@example.org?subject=unsubscribe\">Unsubscribe</a></p>"),
+        QStringLiteral("news@example.org"), QStringLiteral("News"));
+    message.set_to_name(QStringLiteral("Ann Lee"));
+    message.set_personalizations({{QStringLiteral("first_name"), QStringLiteral("Ann")}});
+    message.set_header(QStringLiteral("List-Unsubscribe"),
+                       QStringLiteral("<mailto:office@example.org?subject=unsubscribe>"));
+    return SMTPSender::compose(message, SMTPSender::new_message_id());
 }
 
 // The reference: a bare libcurl loop, same connection settings, one handle
 // (so one connection and one login) for every message.
 double plain_loop(const Server& server, int count) {
     std::vector<std::string> messages;
-    for (int i = 0; i < count; ++i)
-        messages.push_back(built_message(i));
+    size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        messages.push_back(built_message(server.mode, i));
+        bytes += messages.back().size();
+    }
+    std::printf("  libcurl loop: %zu bytes per message on average\n", bytes / std::max<size_t>(1, messages.size()));
     const QByteArray url = QStringLiteral("smtp://127.0.0.1:%1").arg(server.port).toUtf8();
     const QByteArray user = server.user.toUtf8(), password = server.password.toUtf8(), ca = server.ca_file.toUtf8();
     QElapsedTimer timer;
@@ -77,7 +89,7 @@ double plain_loop(const Server& server, int count) {
     int failures = 0;
     CURL* h = curl_easy_init();
     for (int i = 0; i < count; ++i) {
-        const std::string rcpt = "<bench+plain" + std::to_string(i) + "@example.org>";
+        const std::string rcpt = "<bench+" + server.mode.toStdString() + std::to_string(i) + "@example.org>";
         curl_slist* rcpts = curl_slist_append(nullptr, rcpt.c_str());
         Upload upload{&messages[i]};
         curl_easy_setopt(h, CURLOPT_URL, url.constData());

@@ -3,6 +3,8 @@
 #include "database/Session.h"
 #include "utils/DateTimeText.h"
 
+#include <QSet>
+
 namespace brevlon {
 
 qint64 SubscriberBulkRepository::count(const SubscriberSelection& selection) {
@@ -47,6 +49,25 @@ qint64 SubscriberBulkRepository::unsubscribe(const SubscriberSelection& selectio
     return session_.execute(
         QStringLiteral("UPDATE subscribers SET consent_given = 0, updated_at = ? WHERE consent_given = 1 AND ") + where,
         params);
+}
+
+QHash<QString, qint64> SubscriberBulkRepository::tag_holders(const SubscriberSelection& selection) {
+    QVariantList params;
+    const QString where = selection.where(params);
+    QHash<QString, qint64> holders;
+    for (Statement row = session_.query(
+             QStringLiteral("SELECT tags FROM subscribers WHERE tags IS NOT NULL AND tags != '' AND ") + where, params);
+         row.next();) {
+        QSet<QString> seen;
+        for (const QString& piece : row.text(0).split(QLatin1Char(','))) {
+            const QString tag = piece.trimmed().toLower();
+            if (!tag.isEmpty() && !seen.contains(tag)) {
+                seen.insert(tag);
+                ++holders[tag];
+            }
+        }
+    }
+    return holders;
 }
 
 qint64 SubscriberBulkRepository::delete_subscribers(const SubscriberSelection& selection) {

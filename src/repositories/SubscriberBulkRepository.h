@@ -2,6 +2,7 @@
 
 #include "repositories/SubscriberSelection.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace brevlon {
@@ -23,6 +24,9 @@ class SubscriberBulkRepository {
     qint64 unsubscribe(const SubscriberSelection& selection);
     // With their events; delivery logs, tokens and memberships follow by the schema's rules.
     qint64 delete_subscribers(const SubscriberSelection& selection);
+    // How many selected subscribers carry each tag (names lower-cased; a
+    // subscriber counts once per tag).
+    QHash<QString, qint64> tag_holders(const SubscriberSelection& selection);
 
   private:
     Session& session_;

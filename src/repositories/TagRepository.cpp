@@ -108,20 +108,15 @@ std::vector<Tag> TagRepository::populate_from_subscribers() {
 }
 
 void TagRepository::adjust_usage_counts(const QStringList& added, const QStringList& removed) {
-    const auto move = [this](const QStringList& names, int step) {
-        for (const QString& name : names)
-            session_.execute(
-                QStringLiteral("UPDATE tags SET usage_count = MAX(usage_count + ?, 0) WHERE lower(name) = ?"),
-                {step, name.trimmed().toLower()});
-    };
-    move(added, 1);
-    move(removed, -1);
+    for (const QString& name : added)
+        move_usage_count(name, 1);
+    for (const QString& name : removed)
+        move_usage_count(name, -1);
 }
 
-void TagRepository::recount_usage(const QString& name) {
-    session_.execute(QStringLiteral("UPDATE tags SET usage_count = (SELECT COUNT(*) FROM subscribers WHERE "
-                                    "tags_has(subscribers.tags, ?) = 1) WHERE lower(name) = ?"),
-                     {name.trimmed(), name.trimmed().toLower()});
+void TagRepository::move_usage_count(const QString& name, qint64 by) {
+    session_.execute(QStringLiteral("UPDATE tags SET usage_count = MAX(usage_count + ?, 0) WHERE lower(name) = ?"),
+                     {by, name.trimmed().toLower()});
 }
 
 } // namespace brevlon

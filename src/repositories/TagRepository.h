@@ -25,8 +25,8 @@ class TagRepository : public BaseRepository<Tag> {
     // Moves the cached counts of the named tags (ignoring case) by one each,
     // never below zero; names without a tag entry are skipped.
     void adjust_usage_counts(const QStringList& added, const QStringList& removed);
-    // Counts the subscribers carrying the tag (ignoring case) and stores it.
-    void recount_usage(const QString& name);
+    // Moves the named tag's cached count (ignoring case) by `by`, never below zero.
+    void move_usage_count(const QString& name, qint64 by);
     QMap<qint64, int> recalculate_all_usage_counts();
     std::vector<Tag> populate_from_subscribers();
 

@@ -40,26 +40,34 @@ BulkResult BulkOperationService::run(const BulkAction& action) {
         case BulkAction::Kind::ADD_TAGS:
         case BulkAction::Kind::REMOVE_TAGS: {
             // A subscriber counts once however many of the tags it gained or lost.
-            // Only the tags acted on are recounted (one statement each), not
-            // every tag of the list.
+            // The statements change only rows that gain or lose the tag, so the
+            // cached count moves by what they changed, as a single edit moves it;
+            // recounting would read the whole list for every tag.
             const bool adding = action.kind == BulkAction::Kind::ADD_TAGS;
             TagRepository tags(session_);
             for (const QString& tag : action.tags) {
                 if (adding)
                     tags.get_or_create(tag);
-                result.affected = std::max(result.affected, adding ? bulk.add_tag(action.selection, tag)
-                                                                   : bulk.remove_tag(action.selection, tag));
-                tags.recount_usage(tag);
+                const qint64 changed =
+                    adding ? bulk.add_tag(action.selection, tag) : bulk.remove_tag(action.selection, tag);
+                tags.move_usage_count(tag, adding ? changed : -changed);
+                result.affected = std::max(result.affected, changed);
             }
             break;
         }
         case BulkAction::Kind::UNSUBSCRIBE:
             result.affected = bulk.unsubscribe(action.selection);
             break;
-        case BulkAction::Kind::DELETE:
+        case BulkAction::Kind::DELETE: {
+            // The deleted rows' tags leave the cached counts with them; no
+            // recount over the whole list.
+            const QHash<QString, qint64> held = bulk.tag_holders(action.selection);
             result.affected = bulk.delete_subscribers(action.selection);
-            TagRepository(session_).recalculate_all_usage_counts();
+            TagRepository tags(session_);
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                tags.move_usage_count(it.key(), -it.value());
             break;
+        }
         }
         guard.commit();
         result.success = true;

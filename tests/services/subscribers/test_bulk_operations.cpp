@@ -33,7 +33,7 @@ class TestBulkOperations : public QObject {
         cat_ = f.subscriber("cat@example.org", "Cat", "volunteer", true, consent);
         dan_ = f.subscriber("dan@sample.net", "Dan", QString(), true, consent);
         f.event(ann_, "open", consent);
-        TagRepository(db_->session()).get_or_create("donor");
+        TagRepository(db_->session()).populate_from_subscribers();
         db_->session().commit();
     }
     void cleanup() { db_.reset(); }
@@ -107,6 +107,8 @@ class TestBulkOperations : public QObject {
         QCOMPARE(rows("subscribers"), 2);
         QCOMPARE(rows("email_events"), 0); // deleted with Ann, as a single delete does
         QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 0);
+        QCOMPARE(TagRepository(db_->session()).find_by_name("events")->usage_count(), 0); // Ann's other tag
+        QCOMPARE(TagRepository(db_->session()).find_by_name("volunteer")->usage_count(), 1); // Cat stays
     }
 
     // A failure part-way leaves everything as it was and says so.
