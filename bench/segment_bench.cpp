@@ -251,7 +251,8 @@ int run_segment_page(const QString& path) {
                            "ELSE tags || ',bench-sql-%2-%1' END, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
                            "WHERE id BETWEEN 1 AND 100000 AND instr(',' || lower(coalesce(tags, '')) || ',', "
                            "',bench-sql-%2-%1,') = 0;\n")
-                .arg(run);
+                .arg(run)
+                .arg(stamp);
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     shell.write(script.toUtf8());
@@ -261,6 +262,16 @@ int run_segment_page(const QString& path) {
     static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
     for (auto it = real.globalMatch(QString::fromUtf8(shell.readAllStandardOutput())); it.hasNext();)
         sql_samples.push_back(it.next().captured(1).toDouble() * 1000.0);
+    // Take the bench's tags off again (untimed) so that a kept file keeps its lists as built.
+    for (const QString& prefix : {QStringLiteral("bench-app"), QStringLiteral("bench-sql")})
+        for (int run = 0; run < 3; ++run) {
+            BulkAction undo;
+            undo.kind = BulkAction::Kind::REMOVE_TAGS;
+            undo.selection = SubscriberSelection::of(first);
+            undo.tags = {QStringLiteral("%1-%2-%3").arg(prefix, stamp).arg(run)};
+            if (!BulkOperationService(*session).run(undo).success)
+                ++mismatches;
+        }
     const double bulk_ms = bench::median(app_samples);
     const double bulk_sql_ms = bench::median(sql_samples);
     std::printf("%-42s %10.1f %10.1f %7.2f\n", "bulk add-tag, 100,000 selected", bulk_ms, bulk_sql_ms,
