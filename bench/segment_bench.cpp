@@ -244,20 +244,31 @@ int run_segment_page(const QString& path) {
         if (!result.success || result.affected != 100000)
             ++mismatches;
     }
+    // The shell selects the same 100,000 ids the same way: one JSON list.
+    const QString id_file = path + QStringLiteral(".ids.json");
+    {
+        QFile ids(id_file);
+        QStringList numbers;
+        for (qint64 id : first)
+            numbers << QString::number(id);
+        if (!ids.open(QIODevice::WriteOnly) || ids.write(('[' + numbers.join(',') + ']').toUtf8()) < 0)
+            ++mismatches;
+    }
     QString script = QStringLiteral(".timer on\n");
     for (int run = 0; run < 3; ++run)
         script +=
             QStringLiteral("UPDATE subscribers SET tags = CASE WHEN tags IS NULL OR tags = '' THEN 'bench-sql-%2-%1' "
                            "ELSE tags || ',bench-sql-%2-%1' END, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
-                           "WHERE id BETWEEN 1 AND 100000 AND instr(',' || lower(coalesce(tags, '')) || ',', "
-                           "',bench-sql-%2-%1,') = 0;\n")
+                           "WHERE id IN (SELECT value FROM json_each(CAST(readfile('%3') AS TEXT))) AND "
+                           "instr(',' || lower(coalesce(tags, '')) || ',', ',bench-sql-%2-%1,') = 0;\n")
                 .arg(run)
-                .arg(stamp);
+                .arg(stamp, id_file);
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     shell.write(script.toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
+    QFile::remove(id_file);
     std::vector<double> sql_samples;
     static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
     for (auto it = real.globalMatch(QString::fromUtf8(shell.readAllStandardOutput())); it.hasNext();)
