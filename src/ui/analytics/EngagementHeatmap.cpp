@@ -17,11 +17,27 @@ EngagementHeatmap::EngagementHeatmap(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+EngagementHeatmap::EngagementHeatmap(const QString& title, const QString& value_label, const QString& scale,
+                                     QWidget* parent)
+    : EngagementHeatmap(parent) {
+    title_ = pending_title_ = title;
+    value_label_ = pending_value_label_ = value_label;
+    pending_scale_ = scale;
+    scale_ = ColorScale(scale);
+}
+
 void EngagementHeatmap::plot() {
     scale_ = ColorScale(pending_scale_);
     title_ = pending_title_;
     value_label_ = pending_value_label_;
     update();
+}
+
+void EngagementHeatmap::plot(bool show_values, bool show_colour_bar, double annotation_threshold) {
+    show_values_ = show_values;
+    show_colour_bar_ = show_colour_bar;
+    annotation_threshold_ = annotation_threshold;
+    plot();
 }
 
 void EngagementHeatmap::clear() {
@@ -40,6 +56,12 @@ QString EngagementHeatmap::cell_text(int day, int hour) const {
     return QString::number(std::llround(value));
 }
 
+QColor EngagementHeatmap::cell_text_colour(int day, int hour) const {
+    const double max = data_.get_max();
+    const bool strong = max > 0.0 && data_.get_value(day, hour) / max > annotation_threshold_;
+    return strong ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 void EngagementHeatmap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -54,7 +76,8 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     QFont axis = font();
     axis.setPointSize(scaled(9));
 
-    const int left = scaled(64), top = scaled(30), bottom = scaled(44), right = scaled(90);
+    const int left = scaled(64), top = scaled(30), bottom = scaled(44);
+    const int right = show_colour_bar_ ? scaled(90) : scaled(12);
     const QRectF grid(left, top, std::max(10, width() - left - right), std::max(10, height() - top - bottom));
     const double cw = grid.width() / HeatmapData::HOURS;
     const double ch = grid.height() / HeatmapData::DAYS;
@@ -70,8 +93,7 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
             painter.fillRect(cell, cell_colour(day, hour));
             const QString value = cell_text(day, hour);
             if (!value.isEmpty()) {
-                const double share = max > 0.0 ? data_.get_value(day, hour) / max : 0.0;
-                painter.setPen(share > annotation_threshold_ ? Qt::white : Qt::black);
+                painter.setPen(cell_text_colour(day, hour));
                 painter.setFont(small);
                 painter.drawText(cell, Qt::AlignCenter, value);
             }
@@ -100,6 +122,8 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
                      QStringLiteral("Day of Week"));
     painter.restore();
 
+    if (!show_colour_bar_)
+        return;
     // Colour bar at 0.8 of the grid's height, with its range and label.
     const double bar_height = grid.height() * 0.8;
     const QRectF bar(grid.right() + scaled(12), grid.top() + (grid.height() - bar_height) / 2, scaled(12), bar_height);
