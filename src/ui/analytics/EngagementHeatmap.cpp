@@ -2,8 +2,10 @@
 
 #include "ui/theme/ThemeManager.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brevlon {
@@ -83,18 +85,28 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
     const double ch = grid.height() / HeatmapData::DAYS;
 
     painter.setPen(text);
+    // A long title at a large font shrinks to fit, then is cut.
+    while (title_font.pointSize() > 8 && QFontMetrics(title_font).horizontalAdvance(title_) > width() - 8)
+        title_font.setPointSize(title_font.pointSize() - 1);
     painter.setFont(title_font);
-    painter.drawText(QRectF(0, 4, width(), top - 6), Qt::AlignCenter, title_);
+    painter.drawText(QRectF(0, 4, width(), top - 6), Qt::AlignCenter,
+                     QFontMetrics(title_font).elidedText(title_, Qt::ElideRight, width() - 8));
 
     const double max = data_.get_max();
+    // Figures too wide for their cell are written smaller, down to a legible floor.
+    QFont cell_font = small;
+    while (cell_font.pointSize() > 6 &&
+           QFontMetrics(cell_font).horizontalAdvance(QString::number(std::llround(max))) > cw - 2)
+        cell_font.setPointSize(cell_font.pointSize() - 1);
+    const bool cells_fit = QFontMetrics(cell_font).horizontalAdvance(QString::number(std::llround(max))) <= cw;
     for (int day = 0; day < HeatmapData::DAYS; ++day) {
         for (int hour = 0; hour < HeatmapData::HOURS; ++hour) {
             const QRectF cell(grid.left() + hour * cw, grid.top() + day * ch, cw + 0.5, ch + 0.5);
             painter.fillRect(cell, cell_colour(day, hour));
             const QString value = cell_text(day, hour);
-            if (!value.isEmpty()) {
+            if (!value.isEmpty() && cells_fit) {
                 painter.setPen(cell_text_colour(day, hour));
-                painter.setFont(small);
+                painter.setFont(cell_font);
                 painter.drawText(cell, Qt::AlignCenter, value);
             }
         }
@@ -106,8 +118,11 @@ void EngagementHeatmap::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(scaled(24), grid.top() + day * ch, left - scaled(30), ch),
                          Qt::AlignRight | Qt::AlignVCenter, DAY_NAMES.at(day));
     painter.setFont(small);
-    for (int hour = 0; hour < HeatmapData::HOURS; ++hour)
-        painter.drawText(QRectF(grid.left() + hour * cw, grid.bottom() + 2, cw, scaled(16)), Qt::AlignCenter,
+    // Every hour when the labels fit their columns, else every second or third.
+    const int hour_step = std::clamp(
+        static_cast<int>(std::ceil((QFontMetrics(small).horizontalAdvance(QStringLiteral("23")) + 4) / cw)), 1, 6);
+    for (int hour = 0; hour < HeatmapData::HOURS; hour += hour_step)
+        painter.drawText(QRectF(grid.left() + hour * cw - cw, grid.bottom() + 2, 3 * cw, scaled(16)), Qt::AlignCenter,
                          QString::number(hour));
     QFont axis_title = font();
     axis_title.setPointSize(scaled(10));

@@ -70,7 +70,8 @@ void LineChartWidget::plot(const PlotOptions& options) {
         values->setLabelsFont(chart_font(9));
         x = values;
     }
-    x->setRange(0.0, x_max);
+    // Half a step of room at each end, so the first and last markers and labels are not cut.
+    x->setRange(-0.5, x_max + 0.5);
     auto* y = new QValueAxis(chart());
     y->setRange(low, high > low ? high + (high - low) * 0.05 : low + 1.0);
     y->applyNiceNumbers();

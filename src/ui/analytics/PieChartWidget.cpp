@@ -91,9 +91,10 @@ void PieChartWidget::plot(const PlotOptions& options) {
         slice->setLabelFont(label_font);
         if (options.show_legend) {
             slice->setLabel(percent);
-            slice->setLabelPosition(QPieSlice::LabelInsideNormal);
+            slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
             slice->setLabelColor(Qt::white);
-            slice->setLabelVisible(options.show_percentages && value > 0.0);
+            // A thin slice has no room for its figure: the legend carries it.
+            slice->setLabelVisible(options.show_percentages && value / total >= 0.05);
         } else {
             // Without a legend the labels go beside the slices.
             slice->setLabel(options.show_percentages ? QStringLiteral("%1 (%2)").arg(point.label, percent)
@@ -113,10 +114,12 @@ void PieChartWidget::plot(const PlotOptions& options) {
     chart()->legend()->setAlignment(Qt::AlignRight);
     chart()->legend()->setFont(chart_font(9));
     chart()->legend()->setLabelColor(text_colour());
-    // The legend names the slices, whose own labels carry the percentages.
+    // The legend names the slices (with their figures, which thin slices cannot show).
     const QList<QLegendMarker*> markers = chart()->legend()->markers(series_);
-    for (qsizetype i = 0; i < markers.size() && i < data_.size(); ++i)
-        markers.at(i)->setLabel(data_.at(i).label);
+    for (qsizetype i = 0; i < markers.size() && i < slices_.size(); ++i)
+        markers.at(i)->setLabel(options.show_percentages
+                                    ? QStringLiteral("%1 (%2)").arg(slices_.at(i).first, slices_.at(i).second)
+                                    : slices_.at(i).first);
     refresh();
 }
 

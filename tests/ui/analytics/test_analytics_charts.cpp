@@ -161,7 +161,10 @@ class TestAnalyticsCharts : public QObject {
         QStringList legend;
         for (QLegendMarker* marker : pie.chart()->legend()->markers())
             legend << marker->label();
-        QCOMPARE(legend, (QStringList{"Opened", "Not opened"}));
+        QCOMPARE(legend, (QStringList{"Opened (30.0%)", "Not opened (70.0%)"}));
+        options.show_percentages = false;
+        pie.plot(options);
+        QCOMPARE(pie.chart()->legend()->markers().first()->label(), QStringLiteral("Opened"));
         options.explode_index = 5;
         options.show_legend = false;
         pie.plot(options);
