@@ -133,6 +133,11 @@ QString dashboard_sql(Session& session, const QDate& first, const QDate& last) {
                           "AND campaign_id IN (SELECT id FROM campaigns WHERE %3) "
                           "AND sg_event_id IS NOT NULL AND sg_event_id NOT LIKE 'sim\\_%' ESCAPE '\\' "
                           "GROUP BY hour, event_type;")
+               .arg(start, end, in_range)
+        << QStringLiteral("SELECT strftime('%Y-%m-%d %H:00:00', timestamp) AS hour, COUNT(*) FROM delivery_logs "
+                          "WHERE status <> 'queued' AND (status <> 'failed' OR sendgrid_message_id IS NOT NULL) "
+                          "AND timestamp >= %1 AND timestamp <= %2 "
+                          "AND campaign_id IN (SELECT id FROM campaigns WHERE %3) GROUP BY hour;")
                .arg(start, end, in_range);
     return sql.join(QLatin1Char('\n'));
 }

@@ -39,7 +39,7 @@ for shot in light-16 dark-16 light-32 dark-32; do
     env -u QT_QPA_PLATFORM HOME="$home" DB_PATH="$db" xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
         "$1" & app_pid=$!
         sleep 6
-        win=$(xdotool search --sync --name "Non-Profit Brevlon" | head -1)
+        win=$(xdotool search --sync --onlyvisible --name "^Non-Profit Brevlon$" | head -1)
         xdotool windowsize "$win" 1400 1000 windowmove "$win" 0 0 windowfocus --sync "$win" key ctrl+4
         sleep 2
         import -window root "$2-analytics.png"

@@ -35,8 +35,10 @@ struct DashboardFigures {
     qint64 bounces = 0;
     // Opens and clicks per local day of the range (every day present).
     QMap<QDate, DayCounts> daily;
-    // Opens per local weekday and hour.
+    // Opens, clicks and messages sent per local weekday and hour.
     HeatmapData open_heatmap;
+    HeatmapData click_heatmap;
+    HeatmapData send_heatmap;
     bool includes_simulated = false;
 
     // Pooled over the sums: delivered is the base, processed when nothing was delivered.

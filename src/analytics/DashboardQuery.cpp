@@ -92,9 +92,26 @@ void DashboardQuery::add_engagement(DashboardFigures& figures, const QDate& firs
         auto day = figures.daily.find(local.date());
         if (day != figures.daily.end())
             (open ? day->opens : day->clicks) += count;
-        if (open)
-            figures.open_heatmap.add_value(local.date().dayOfWeek() - 1, local.time().hour(), double(count));
+        (open ? figures.open_heatmap : figures.click_heatmap)
+            .add_value(local.date().dayOfWeek() - 1, local.time().hour(), double(count));
     }
+    add_sends(figures, start, end);
+}
+
+// Messages the provider accepted (a dropped one still has its message id), by the hour their log was written.
+void DashboardQuery::add_sends(DashboardFigures& figures, const QDateTime& start, const QDateTime& end) {
+    Statement row = session_.query(
+        QStringLiteral("SELECT strftime('%Y-%m-%d %H:00:00', timestamp) AS hour, COUNT(*) FROM delivery_logs "
+                       "WHERE status <> 'queued' AND (status <> 'failed' OR sendgrid_message_id IS NOT NULL) "
+                       "AND timestamp >= ? AND timestamp <= ? "
+                       "AND campaign_id IN (SELECT id FROM campaigns WHERE %1) GROUP BY hour")
+            .arg(SENT_IN_RANGE),
+        {start, end, start, end});
+    while (row.next())
+        if (const std::optional<QDateTime> hour = from_db_text(row.text(0))) {
+            const QDateTime local = hour->toLocalTime();
+            figures.send_heatmap.add_value(local.date().dayOfWeek() - 1, local.time().hour(), double(row.int64(1)));
+        }
 }
 
 HeatmapData DashboardQuery::campaign_open_heatmap(qint64 campaign_id) {

@@ -27,6 +27,7 @@ class DashboardQuery {
   private:
     void add_engagement(DashboardFigures& figures, const QDate& first_day, const QDate& last_day,
                         const QDateTime& start, const QDateTime& end, bool include_simulated);
+    void add_sends(DashboardFigures& figures, const QDateTime& start, const QDateTime& end);
 
     Session& session_;
 };

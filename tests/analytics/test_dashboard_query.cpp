@@ -1,3 +1,4 @@
+#include "analytics/CampaignRateTrend.h"
 #include "analytics/DashboardQuery.h"
 #include "analytics/HeatmapData.h"
 #include "analytics/RecipientPageQuery.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <tuple>
 
 using namespace brevlon;
 using test::AnalyticsSeed;
@@ -109,6 +111,57 @@ class TestDashboardQuery : public QObject {
         QCOMPARE(query.compute(day, day).open_heatmap.get_max(), 2.0);
         QCOMPARE(query.compute(day, day, true).unique_opens, 5);
         QVERIFY(query.has_simulated_events(id));
+    }
+
+    // Sends count the messages the provider took, by their log's local hour; clicks have their own grid.
+    void click_and_send_grids_by_local_hour() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        const qint64 id = seed.base().campaign();
+        mark_sent(db.session(), id, AnalyticsSeed::T0);
+        seed.logs(id, QStringLiteral("delivered"), 3, QStringLiteral("d"));
+        seed.logs(id, QStringLiteral("bounced"), 1, QStringLiteral("b"));
+        seed.logs(id, QStringLiteral("queued"), 2, QStringLiteral("q")); // never left
+        seed.logs(id, QStringLiteral("failed"), 2, QStringLiteral("f")); // refused before sending
+        seed.log(id, seed.base().subscriber(QStringLiteral("dropped@example.org")), QStringLiteral("failed"),
+                 QStringLiteral("msg-dropped"), AnalyticsSeed::T0.addSecs(3600)); // taken, then dropped
+        seed.events(id, QStringLiteral("click"), 2, QStringLiteral("poll_"));
+        seed.events(id, QStringLiteral("open"), 1, QStringLiteral("poll_"));
+
+        use_time_zone("Asia/Tokyo");
+        const DashboardFigures f = DashboardQuery(db.session()).compute(day, day);
+        QCOMPARE(f.send_heatmap.get_value(0, 18), 4.0);
+        QCOMPARE(f.send_heatmap.get_value(0, 19), 1.0);
+        QCOMPARE(f.send_heatmap.get_max(), 4.0);
+        QCOMPARE(f.click_heatmap.get_value(0, 18), 2.0);
+        QCOMPARE(f.open_heatmap.get_value(0, 18), 1.0);
+        QVERIFY(DashboardQuery(db.session()).compute(day.addDays(3), day.addDays(4)).send_heatmap.is_empty());
+    }
+
+    // A reader counts once, on the local day of their first open; every day between is present.
+    void report_rate_trend_by_local_day() {
+        test::TestDatabase db;
+        AnalyticsSeed seed(db.session());
+        const qint64 id = seed.base().campaign();
+        const auto at = [](int day_offset, int hour, int minute = 0) {
+            return QDateTime(AnalyticsSeed::T0.date().addDays(day_offset), QTime(hour, minute), Qt::UTC);
+        };
+        int n = 0;
+        for (const auto& [type, email, time] :
+             {std::tuple{"open", "a@example.org", at(0, 10)}, std::tuple{"click", "a@example.org", at(0, 10, 5)},
+              std::tuple{"open", "a@example.org", at(1, 9)}, std::tuple{"open", "b@example.org", at(2, 23, 30)}}) {
+            AnalyticsSeed::Event event{QString::fromLatin1(type), QString::fromLatin1(email), time};
+            event.event_id = QStringLiteral("poll_%1").arg(++n);
+            seed.event(id, event);
+        }
+        use_time_zone("Asia/Tokyo");
+        const QList<CampaignRateTrend::Day> trend = CampaignRateTrend(db.session()).compute(id, 4);
+        QStringList got;
+        for (const CampaignRateTrend::Day& d : trend)
+            got << QStringLiteral("%1 %2 %3").arg(d.day.toString(Qt::ISODate)).arg(d.open_rate).arg(d.click_rate);
+        QCOMPARE(got, (QStringList{"2025-06-02 25 25", "2025-06-03 25 25", "2025-06-04 25 25", "2025-06-05 50 25"}));
+        QVERIFY(CampaignRateTrend(db.session()).compute(id, 0).isEmpty());
+        QVERIFY(CampaignRateTrend(db.session()).compute(id + 1, 4).isEmpty());
     }
 
     // Monday 09:00 UTC is Monday 18:00 in Tokyo and Monday 05:00 in New York (summer).

@@ -7,8 +7,7 @@
 #include "services/sending/EmailProvider.h"
 #include "ui/analytics/CampaignListWidget.h"
 #include "ui/analytics/DashboardCampaignTable.h"
-#include "ui/analytics/EngagementChart.h"
-#include "ui/analytics/EngagementHeatmap.h"
+#include "ui/analytics/EngagementPanel.h"
 #include "ui/analytics/MetricCard.h"
 #include "ui/analytics/PlainMessage.h"
 #include "ui/common/FlowLayout.h"
@@ -25,6 +24,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace brevlon {
 
@@ -202,14 +203,8 @@ void AnalyticsDashboard::build_layout() {
     }
     layout->addLayout(grid);
 
-    auto* engagement = new QGroupBox(QStringLiteral("Engagement"), content);
-    auto* engagement_layout = new QVBoxLayout(engagement);
-    chart_ = new EngagementChart(engagement);
-    heatmap_ = new EngagementHeatmap(engagement);
-    heatmap_->set_value_label(QStringLiteral("Opens"));
-    engagement_layout->addWidget(chart_);
-    engagement_layout->addWidget(heatmap_);
-    layout->addWidget(engagement);
+    engagement_ = new EngagementPanel(content);
+    layout->addWidget(engagement_);
 
     campaigns_group_ = new QGroupBox(QStringLiteral("Campaigns Sent in This Period"), content);
     auto* campaigns_layout = new QVBoxLayout(campaigns_group_);
@@ -239,6 +234,14 @@ void AnalyticsDashboard::build_layout() {
     connect(table_, &DashboardCampaignTable::report_requested, this, &AnalyticsDashboard::campaign_report_requested);
     connect(campaign_list_, &CampaignListWidget::campaign_double_clicked, this,
             &AnalyticsDashboard::campaign_report_requested);
+}
+
+EngagementChart* AnalyticsDashboard::chart() const {
+    return engagement_->chart();
+}
+
+EngagementHeatmap* AnalyticsDashboard::heatmap() const {
+    return engagement_->current_heatmap();
 }
 
 QList<MetricCard*> AnalyticsDashboard::rate_cards() const {
@@ -279,47 +282,55 @@ bool AnalyticsDashboard::is_refreshing() const {
     return refreshing_;
 }
 
-void AnalyticsDashboard::request_refresh() {
+void AnalyticsDashboard::request_refresh_of(bool include_simulated) {
     debounce_->stop();
     if (is_refreshing()) {
         refresh_again_ = true;
+        again_include_simulated_ = include_simulated;
         return;
     }
     if (!watcher_) {
         watcher_ = new QFutureWatcher<Computed>(this);
-        connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
-            refresh_button_->setEnabled(true);
-            const Computed computed = watcher_->result();
-            // Unless a later refresh already showed newer figures.
-            if (worker_generation_ == generation_) {
-                if (computed.error.isEmpty())
-                    show_figures(computed.figures, false);
-                else
-                    show_error(computed.error);
-            }
-            refreshing_ = false;
-            if (refresh_again_) {
-                refresh_again_ = false;
-                request_refresh();
-            }
-        });
+        connect(watcher_, &QFutureWatcherBase::finished, this, &AnalyticsDashboard::on_refresh_finished);
     }
     refresh_button_->setEnabled(false);
     refreshing_ = true;
     worker_generation_ = ++generation_;
     const QDate first = from_->date();
     const QDate last = to_->date();
-    watcher_->setFuture(QtConcurrent::run([first, last] {
+    const bool green = std::exchange(green_after_refresh_, false);
+    watcher_->setFuture(QtConcurrent::run([first, last, include_simulated, green] {
         Computed out;
+        out.include_simulated = include_simulated;
+        out.green = green;
         try {
             std::unique_ptr<Session> session = Database::get_session();
-            out.figures = DashboardQuery(*session).compute(first, last, false);
+            out.figures = DashboardQuery(*session).compute(first, last, include_simulated);
             session->close();
         } catch (const std::exception& e) {
             out.error = QString::fromUtf8(e.what());
         }
         return out;
     }));
+}
+
+void AnalyticsDashboard::on_refresh_finished() {
+    refresh_button_->setEnabled(true);
+    const Computed computed = watcher_->result();
+    // Unless a later refresh already showed newer figures.
+    if (worker_generation_ == generation_) {
+        if (computed.error.isEmpty()) {
+            show_figures(computed.figures, computed.include_simulated);
+            mark_refreshed_figures(computed);
+        } else {
+            show_error(computed.error);
+        }
+    }
+    refreshing_ = false;
+    if (refresh_again_) {
+        refresh_again_ = false;
+        request_refresh_of(again_include_simulated_);
+    }
 }
 
 void AnalyticsDashboard::show_error(const QString& message) {
@@ -362,10 +373,7 @@ void AnalyticsDashboard::show_figures(const DashboardFigures& figures, bool incl
 
     const QString marker = include_simulated ? QStringLiteral(" - includes simulated events") : QString();
     const QString zone = QStringLiteral(" (local time, %1)").arg(local_zone_text());
-    chart_->set_data(f.daily, QStringLiteral("Opens and clicks per day") + zone + marker);
-    heatmap_->set_data(f.open_heatmap);
-    heatmap_->set_title(QStringLiteral("Opens by Day & Hour") + zone + marker);
-    heatmap_->plot();
+    engagement_->show_figures(f, zone, marker);
     table_->set_campaigns(f.campaigns);
     campaign_list_->refresh();
     campaigns_group_->setTitle(QStringLiteral("Campaigns Sent in This Period") + marker);

@@ -24,6 +24,7 @@ class DashboardCampaignTable;
 class EmailProvider;
 class EngagementChart;
 class EngagementHeatmap;
+class EngagementPanel;
 class MetricCard;
 class Session;
 
@@ -50,7 +51,9 @@ class AnalyticsDashboard : public QWidget {
     bool refresh_metrics(bool include_simulated = false);
     // Recomputes real figures on a worker thread with its own session, so a
     // large database never freezes the window; the page updates when done.
-    void request_refresh();
+    void request_refresh() { request_refresh_of(false); }
+    // The same, with simulated events counted when asked.
+    void request_refresh_of(bool include_simulated);
     bool is_refreshing() const;
     void set_date_range(const QDate& first_day, const QDate& last_day);
     // "subscribers", "active_campaigns", "open_rate", "click_rate", "emails_sent", "bounce_rate".
@@ -76,8 +79,10 @@ class AnalyticsDashboard : public QWidget {
     QLabel* sync_status_label() const { return sync_status_; }
     DashboardCampaignTable* campaign_table() const { return table_; }
     CampaignListWidget* campaign_list() const { return campaign_list_; }
-    EngagementChart* chart() const { return chart_; }
-    EngagementHeatmap* heatmap() const { return heatmap_; }
+    EngagementPanel* engagement_panel() const { return engagement_; }
+    EngagementChart* chart() const;
+    // The heatmap the panel shows now.
+    EngagementHeatmap* heatmap() const;
 
   signals:
     void subscribers_clicked();
@@ -92,8 +97,13 @@ class AnalyticsDashboard : public QWidget {
   private:
     struct Computed {
         DashboardFigures figures;
-        QString error; // empty when the figures were read
+        bool include_simulated = false;
+        bool green = false; // the refresh after a sync without errors
+        QString error;      // empty when the figures were read
     };
+    void on_refresh_finished();
+    // The row's look after a sync or simulation, once its figures are shown.
+    void mark_refreshed_figures(const Computed& computed);
     void show_figures(const DashboardFigures& figures, bool include_simulated);
     void show_error(const QString& message);
     bool read_configured() const;
@@ -119,6 +129,9 @@ class AnalyticsDashboard : public QWidget {
     QTimer* debounce_ = nullptr;
     QFutureWatcher<Computed>* watcher_ = nullptr;
     bool refresh_again_ = false;
+    bool again_include_simulated_ = false;
+    // Set by a sync without errors: the next refresh's figures turn the rate row green.
+    bool green_after_refresh_ = false;
     bool refreshing_ = false; // until the worker's figures are shown
     // A worker's figures are shown only when nothing was refreshed since it started.
     int generation_ = 0;
@@ -134,8 +147,7 @@ class AnalyticsDashboard : public QWidget {
     QGroupBox* campaigns_group_ = nullptr;
     DashboardCampaignTable* table_ = nullptr;
     CampaignListWidget* campaign_list_ = nullptr;
-    EngagementChart* chart_ = nullptr;
-    EngagementHeatmap* heatmap_ = nullptr;
+    EngagementPanel* engagement_ = nullptr;
 };
 
 } // namespace brevlon

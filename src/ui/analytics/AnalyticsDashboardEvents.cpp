@@ -46,13 +46,20 @@ void AnalyticsDashboard::sync_events() {
         get_settings_manager().set_value(QLatin1String(LAST_SYNC_KEY), to_db_text(utc_now()));
     if (last_outcome_ != SyncOutcome::AUTH_FAILED && last_outcome_ != SyncOutcome::NOTHING_SYNCED)
         auth_failed_ = false;
-    refresh_metrics(false);
-    // Green only for a sync without errors.
-    if (last_outcome_ == SyncOutcome::COMPLETE) {
+    // Green only for a sync without errors, once its figures arrive from the worker.
+    green_after_refresh_ = last_outcome_ == SyncOutcome::COMPLETE;
+    request_refresh_of(false);
+    show_sync_status();
+}
+
+void AnalyticsDashboard::mark_refreshed_figures(const Computed& computed) {
+    if (computed.include_simulated) {
+        set_rate_row_colour(RowColour::PURPLE);
+        set_rate_subtitles(QStringLiteral("Simulated data"));
+    } else if (computed.green) {
         logger.info(QStringLiteral("Sync succeeded - setting Row 2 text to green"));
         set_rate_row_colour(RowColour::GREEN);
     }
-    show_sync_status();
 }
 
 void AnalyticsDashboard::on_sync_auth_failed() {
@@ -90,9 +97,7 @@ void AnalyticsDashboard::simulate_events() {
         card->setEnabled(true);
         card->setToolTip(QString());
     }
-    refresh_metrics(true);
-    set_rate_row_colour(RowColour::PURPLE);
-    set_rate_subtitles(QStringLiteral("Simulated data"));
+    request_refresh_of(true);
 }
 
 void AnalyticsDashboard::show_sync_status() {

@@ -1,5 +1,6 @@
 #include "ui/analytics/CampaignDetailView.h"
 
+#include "analytics/CampaignRateTrend.h"
 #include "analytics/DashboardQuery.h"
 #include "analytics/EventAggregator.h"
 #include "analytics/RecipientPageQuery.h"
@@ -9,6 +10,7 @@
 #include "ui/analytics/EngagementHeatmap.h"
 #include "ui/analytics/MetricCard.h"
 #include "ui/analytics/PlainMessage.h"
+#include "ui/analytics/TrendLineChart.h"
 #include "ui/common/NumberText.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
@@ -86,13 +88,17 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
 
     auto* engagement = new QGroupBox(QStringLiteral("Delivery and Engagement"), content);
     // Side by side, or one above the other when the font is large.
-    auto* engagement_layout =
-        new QBoxLayout(scale_factor() > 1.4 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, engagement);
+    auto* engagement_rows = new QVBoxLayout(engagement);
+    auto* engagement_layout = new QBoxLayout(scale_factor() > 1.4 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     breakdown_ = new DeliveryBreakdownChart(engagement);
     heatmap_ = new EngagementHeatmap(engagement);
     heatmap_->set_value_label(QStringLiteral("Opens"));
     engagement_layout->addWidget(breakdown_);
     engagement_layout->addWidget(heatmap_, 1);
+    engagement_rows->addLayout(engagement_layout);
+    trend_ = new TrendLineChart(engagement);
+    trend_->setMinimumHeight(scaled(300));
+    engagement_rows->addWidget(trend_);
     layout->addWidget(engagement);
 
     auto* recipients = new QGroupBox(QStringLiteral("Recipients"), content);
@@ -191,6 +197,16 @@ void CampaignDetailView::update_metrics() {
         heatmap_->plot();
         breakdown_->set_delivery_data(metrics_.delivered, metrics_.bounces, metrics_.dropped, metrics_.deferred,
                                       metrics_.spam_reports);
+        QStringList days;
+        QList<double> opens, clicks;
+        for (const CampaignRateTrend::Day& day :
+             CampaignRateTrend(session_).compute(campaign_id_, metrics_.delivered)) {
+            days << day.day.toString(QStringLiteral("MM-dd"));
+            opens << day.open_rate;
+            clicks << day.click_rate;
+        }
+        trend_->set_open_rate_trend(days, opens, clicks);
+        trend_->set_title(QStringLiteral("Open and click rate by day (local time)"));
     } catch (const std::exception& e) {
         logger.error(QStringLiteral("Error updating metrics: %1").arg(QString::fromUtf8(e.what())));
         return;

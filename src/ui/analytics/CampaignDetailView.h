@@ -16,9 +16,11 @@ class DeliveryBreakdownChart;
 class EngagementHeatmap;
 class MetricCard;
 class Session;
+class TrendLineChart;
 
-// The report of one campaign: twelve metric cards, its opens by weekday and
-// hour, the recipients a page of 50 at a time, and a CSV export. Reads only.
+// The report of one campaign: twelve metric cards, its outcomes, its opens
+// by weekday and hour, its open and click rates by day, the recipients a page
+// of 50 at a time, and a CSV export. Reads only.
 class CampaignDetailView : public QWidget {
     Q_OBJECT
 
@@ -53,6 +55,7 @@ class CampaignDetailView : public QWidget {
     QPushButton* export_button() const { return export_; }
     EngagementHeatmap* heatmap() const { return heatmap_; }
     DeliveryBreakdownChart* breakdown_chart() const { return breakdown_; }
+    TrendLineChart* trend_chart() const { return trend_; }
 
   signals:
     void back_clicked();
@@ -81,6 +84,7 @@ class CampaignDetailView : public QWidget {
     QPushButton* export_ = nullptr;
     EngagementHeatmap* heatmap_ = nullptr;
     DeliveryBreakdownChart* breakdown_ = nullptr;
+    TrendLineChart* trend_ = nullptr;
 };
 
 } // namespace brevlon

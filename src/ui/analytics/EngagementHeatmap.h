@@ -23,6 +23,8 @@ class EngagementHeatmap : public QWidget {
     void set_value_label(const QString& label) { pending_value_label_ = label; }
     void set_show_values(bool show) { show_values_ = show; }
     void plot();
+    // Plots with these display choices, kept for later plots.
+    void plot(bool show_values, bool show_colour_bar = true, double annotation_threshold = 0.5);
     void clear();
     const HeatmapData& get_data() const { return data_; }
 
@@ -32,10 +34,15 @@ class EngagementHeatmap : public QWidget {
     // The colour a cell is drawn in; the text a cell shows (empty for none).
     QColor cell_colour(int day, int hour) const;
     QString cell_text(int day, int hour) const;
+    // White on a cell whose share of the largest value exceeds the threshold, black otherwise.
+    QColor cell_text_colour(int day, int hour) const;
+    bool shows_colour_bar() const { return show_colour_bar_; }
 
     QSize sizeHint() const override { return {720, 260}; }
 
   protected:
+    // For the specialised heatmaps, which differ only in these defaults.
+    EngagementHeatmap(const QString& title, const QString& value_label, const QString& scale, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -47,6 +54,7 @@ class EngagementHeatmap : public QWidget {
     QString pending_title_ = title_;
     QString pending_value_label_ = value_label_;
     bool show_values_ = true;
+    bool show_colour_bar_ = true;
     double annotation_threshold_ = 0.5;
 };
 

@@ -16,16 +16,24 @@
 #include "ui/MainWindow.h"
 #include "ui/ModalAnswers.h"
 #include "ui/analytics/AnalyticsPage.h"
+#include "ui/analytics/CampaignComparisonChart.h"
 #include "ui/analytics/CampaignDetailView.h"
+#include "ui/analytics/ClickRateHeatmap.h"
 #include "ui/analytics/DashboardCampaignTable.h"
+#include "ui/analytics/DeliveryBreakdownChart.h"
 #include "ui/analytics/EngagementChart.h"
 #include "ui/analytics/EngagementHeatmap.h"
+#include "ui/analytics/EngagementPanel.h"
 #include "ui/analytics/MetricCard.h"
+#include "ui/analytics/OpenRateHeatmap.h"
+#include "ui/analytics/SendVolumeHeatmap.h"
 #include "ui/analytics/SyncEventsDialog.h"
+#include "ui/analytics/TrendLineChart.h"
 #include "ui/campaigns/CampaignData.h"
 #include "ui/campaigns/CampaignListView.h"
 #include "ui/campaigns/CampaignTableModel.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
@@ -160,6 +168,10 @@ class TestAnalyticsPage : public QObject {
         const QStringList titles = sync_from(dashboard);
         QCOMPARE(titles, QStringList{"Sync Complete"});
         QCOMPARE(dashboard->last_sync_outcome(), SyncOutcome::COMPLETE);
+        // The new figures are counted on a worker: the window returns at once and shows them when they arrive.
+        QVERIFY(dashboard->is_refreshing());
+        QCOMPARE(dashboard->card("open_rate")->get_value(), QStringLiteral("0.0%"));
+        QTRY_VERIFY(!dashboard->is_refreshing());
         QCOMPARE(dashboard->rate_row_colour(), AnalyticsDashboard::RowColour::GREEN);
         QVERIFY(dashboard->sync_status_label()->text().startsWith(QStringLiteral("Events last synced: ")));
 
@@ -188,6 +200,31 @@ class TestAnalyticsPage : public QObject {
         QVERIFY(dashboard->heatmap()->get_data().get_value(now.date().dayOfWeek() - 1, now.time().hour()) > 0 ||
                 now.time().minute() < 2); // the opens were made moments ago, in this local hour
 
+        // The selector above the heatmap switches to clicks, then to messages sent.
+        EngagementPanel* panel = dashboard->engagement_panel();
+        QVERIFY(qobject_cast<OpenRateHeatmap*>(dashboard->heatmap()));
+        const auto grid_total = [](const EngagementHeatmap* heatmap) {
+            double total = 0;
+            for (const QList<double>& row : heatmap->get_data().matrix())
+                for (double cell : row)
+                    total += cell;
+            return total;
+        };
+        panel->heatmap_selector()->setFocus();
+        QTest::keyClick(panel->heatmap_selector(), Qt::Key_Down);
+        QVERIFY(qobject_cast<ClickRateHeatmap*>(dashboard->heatmap()));
+        QVERIFY(dashboard->heatmap()->isVisible());
+        QCOMPARE(grid_total(dashboard->heatmap()), 1.0);
+        QTest::keyClick(panel->heatmap_selector(), Qt::Key_Down);
+        QVERIFY(qobject_cast<SendVolumeHeatmap*>(dashboard->heatmap()));
+        QCOMPARE(grid_total(dashboard->heatmap()), 6.0);
+        QVERIFY(dashboard->heatmap()->title().startsWith(QStringLiteral("Emails Sent by Day & Hour (local time")));
+        // The campaigns of the range side by side.
+        CampaignComparisonChart* comparison = panel->comparison_chart();
+        QVERIFY(comparison->isVisibleTo(window_.get()));
+        QCOMPARE(comparison->title(), QStringLiteral("Campaign Comparison: Open Rate (%)"));
+        QCOMPARE(comparison->value_texts(), QStringList{"50"});
+
         // The row opens the report.
         DashboardCampaignTable* table = dashboard->campaign_table();
         QCOMPARE(table->rowCount(), 1);
@@ -199,6 +236,12 @@ class TestAnalyticsPage : public QObject {
         QCOMPARE(detail->title_label()->text(), QStringLiteral("Campaign: Winter appeal"));
         QCOMPARE(detail->card("Unique Opens")->get_value(), QStringLiteral("2"));
         QCOMPARE(detail->card("Open Rate")->get_value(), QStringLiteral("50.0%"));
+        // The report's rate trend ends where its cards stand, and its pie shows the outcomes.
+        const QList<ChartSeries> trend = detail->trend_chart()->series();
+        QCOMPARE(trend.size(), 2);
+        QCOMPARE(trend.first().values.last(), 50.0);
+        QCOMPARE(trend.last().values.last(), 25.0);
+        QVERIFY(!detail->breakdown_chart()->slices().isEmpty());
         QCOMPARE(detail->recipient_table()->rowCount(), 6);
         QVERIFY(detail->simulated_label()->isHidden());
         detail->back_button()->click();

@@ -303,7 +303,8 @@ class TestAnalyticsWidgets : public QObject {
         });
         dashboard.simulate_button()->click();
         QTRY_COMPARE_WITH_TIMEOUT(answers.titles, QStringList{"Simulation Complete"}, 20000);
-        QCOMPARE(dashboard.rate_row_colour(), AnalyticsDashboard::RowColour::PURPLE);
+        // The simulated figures are counted on a worker too.
+        QTRY_COMPARE(dashboard.rate_row_colour(), AnalyticsDashboard::RowColour::PURPLE);
         for (MetricCard* card : dashboard.rate_cards()) {
             QVERIFY(card->isEnabled());
             QCOMPARE(card->get_subtitle(), QStringLiteral("Simulated data"));
