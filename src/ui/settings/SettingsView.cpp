@@ -17,6 +17,7 @@
 #include "ui/settings/SettingsProblems.h"
 #include "ui/settings/SmtpSettingsGroup.h"
 #include "ui/settings/UnsubscribeSettingsGroup.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -56,9 +57,11 @@ SettingsView::SettingsView(QWidget* parent) : SettingsView(get_credential_store(
 SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent)
     : QWidget(parent), credentials_(credentials), settings_(get_settings_manager()), theme_(get_theme_manager()) {
     auto* layout = new QVBoxLayout(this);
-    const int gap = scaled(16);
-    layout->setContentsMargins(gap, gap, gap, gap);
-    layout->setSpacing(gap);
+    follow_scale(this, [layout] {
+        const int gap = scaled(16);
+        layout->setContentsMargins(gap, gap, gap, gap);
+        layout->setSpacing(gap);
+    });
     layout->addWidget(build_header());
 
     provider_tab_ = new ProviderSettingsTab(credentials_, settings_, endpoints, this);
@@ -80,7 +83,8 @@ SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides
                                      TextTone::INFO);
     });
     connect(preferences_tab_, &PreferencesSettingsTab::export_requested, this, &SettingsView::export_all_data);
-    connect(&theme_, &ThemeManager::theme_changed, this, [this] {
+    // Tones follow the theme, and the hints' sizes the font.
+    follow_scale(this, [this] {
         settings_labels::refresh_tones(this);
         update_storage_badge();
     });
@@ -189,7 +193,7 @@ QWidget* SettingsView::build_header() {
     auto* title = new QLabel(QStringLiteral("Settings"), header);
     title->setObjectName(QStringLiteral("settings_title"));
     // The theme's own text colour: a fixed dark blue vanishes in the dark theme.
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)));
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)); });
     row->addWidget(title);
     row->addStretch();
     storage_badge_ = new QLabel(header);
@@ -218,8 +222,10 @@ QWidget* SettingsView::build_action_row() {
     row->setContentsMargins(0, 0, 0, 0);
     save_status_ = new QLabel(row_widget);
     save_status_->setObjectName(QStringLiteral("save_status"));
-    row->addWidget(save_status_);
-    row->addStretch();
+    // A long status wraps rather than pushing the buttons out of a narrow
+    // window at the largest fonts.
+    save_status_->setWordWrap(true);
+    row->addWidget(save_status_, 1);
     reset_button_ = new QPushButton(QStringLiteral("Reset to Defaults"), row_widget);
     reset_button_->setObjectName(QStringLiteral("reset_button"));
     row->addWidget(reset_button_);
@@ -227,14 +233,16 @@ QWidget* SettingsView::build_action_row() {
     save_button_->setObjectName(QStringLiteral("save_button"));
     save_button_->setDefault(true);
     // White on a blue dark enough for 4.5:1.
-    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
-                                               "font-weight: bold; padding: %1px %2px; border: none; "
-                                               "border-radius: %3px; }"
-                                               "QPushButton:hover { background-color: #185a91; }"
-                                               "QPushButton:pressed { background-color: #124670; }")
-                                    .arg(scaled(8))
-                                    .arg(scaled(24))
-                                    .arg(scaled(4)));
+    set_scaled_style(save_button_, [] {
+        return QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
+                              "font-weight: bold; padding: %1px %2px; border: none; "
+                              "border-radius: %3px; }"
+                              "QPushButton:hover { background-color: #185a91; }"
+                              "QPushButton:pressed { background-color: #124670; }")
+            .arg(scaled(8))
+            .arg(scaled(24))
+            .arg(scaled(4));
+    });
     row->addWidget(save_button_);
     connect(reset_button_, &QPushButton::clicked, this, &SettingsView::reset_to_defaults);
     connect(save_button_, &QPushButton::clicked, this, &SettingsView::save_settings);

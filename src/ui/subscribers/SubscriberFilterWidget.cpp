@@ -1,5 +1,7 @@
 #include "ui/subscribers/SubscriberFilterWidget.h"
 
+#include "ui/theme/ScaledStyle.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -26,22 +28,24 @@ const QString ALL_TAGS = QStringLiteral("All Tags");
 SubscriberFilterWidget::SubscriberFilterWidget(QWidget* parent, int debounce_ms) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     auto* row = new QHBoxLayout();
-    row->setSpacing(12);
     search_input_ = new QLineEdit(this);
     search_input_->setPlaceholderText(QStringLiteral("Email or name..."));
     search_input_->setClearButtonEnabled(true);
-    search_input_->setMinimumWidth(200);
-    search_input_->setMaximumWidth(300);
     status_box_ = new QComboBox(this);
     status_box_->addItem(QStringLiteral("All"), enum_value(ConsentStatus::ALL));
     status_box_->addItem(QStringLiteral("Consented"), enum_value(ConsentStatus::CONSENTED));
     status_box_->addItem(QStringLiteral("Not Consented"), enum_value(ConsentStatus::NOT_CONSENTED));
-    status_box_->setMinimumWidth(120);
     tag_box_ = new QComboBox(this);
     tag_box_->addItem(ALL_TAGS);
-    tag_box_->setMinimumWidth(120);
+    follow_scale(this, [this, column, row] {
+        column->setSpacing(scaled(8));
+        row->setSpacing(scaled(12));
+        search_input_->setMinimumWidth(scaled(200));
+        search_input_->setMaximumWidth(scaled(300));
+        status_box_->setMinimumWidth(scaled(120));
+        tag_box_->setMinimumWidth(scaled(120));
+    });
     clear_button_ = new QPushButton(QStringLiteral("Clear Filters"), this);
     clear_button_->setToolTip(QStringLiteral("Reset all filters"));
     clear_button_->setEnabled(false);
@@ -58,10 +62,15 @@ SubscriberFilterWidget::SubscriberFilterWidget(QWidget* parent, int debounce_ms)
     indicator_panel_ = new QWidget(this);
     indicator_panel_->setObjectName(QStringLiteral("filter_indicators"));
     indicator_panel_->setAttribute(Qt::WA_StyledBackground);
-    indicator_panel_->setStyleSheet(QStringLiteral("#filter_indicators { background-color: #e3f2fd; padding: 4px; }"));
     auto* indicators = new QHBoxLayout(indicator_panel_);
-    indicators->setContentsMargins(8, 4, 8, 4);
-    indicators->setSpacing(8);
+    // A light strip in either theme, so its texts bring their own dark colour.
+    set_scaled_style(indicator_panel_, [indicators] {
+        indicators->setContentsMargins(scaled(8), scaled(4), scaled(8), scaled(4));
+        indicators->setSpacing(scaled(8));
+        return QStringLiteral("#filter_indicators { background-color: #e3f2fd; padding: %1px; } "
+                              "#filter_indicators QLabel { color: #2c3e50; }")
+            .arg(scaled(4));
+    });
     indicators->addWidget(new QLabel(QStringLiteral("Active filters:"), indicator_panel_));
     indicator_text_ = new QLabel(indicator_panel_);
     indicators->addWidget(indicator_text_, 1);

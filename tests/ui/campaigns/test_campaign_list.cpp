@@ -256,6 +256,26 @@ class TestCampaignList : public QObject {
         QVERIFY(subjects.contains(QStringLiteral("Your Organization news for {{first_name}}")));
     }
 
+    void names_show_whole_beside_the_date_columns() {
+        Row sent(QStringLiteral("Volunteer Drive December"), QStringLiteral("Join us"), QStringLiteral("sent"));
+        sent.sent_days_ago = 1;
+        add(sent);
+        add(Row(QStringLiteral("Spring appeal")));
+        // Longer than any page has room for: it is the one name that is cut.
+        add(Row(QString(120, QLatin1Char('x'))));
+        CampaignListView view(db_->session());
+        view.resize(1030, 600); // the page of a 1280 pixel window
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView* table = view.table();
+        const int name = int(CampaignColumn::NAME);
+        const QFontMetrics metrics = table->fontMetrics();
+        for (const QString& text : {QStringLiteral("Volunteer Drive December"), QStringLiteral("Spring appeal")})
+            QVERIFY2(table->columnWidth(name) > metrics.horizontalAdvance(text), qPrintable(text));
+        QVERIFY(table->columnWidth(name) < table->viewport()->width() / 2);
+        QVERIFY(table->columnWidth(int(CampaignColumn::SUBJECT)) > 0);
+    }
+
     void filter_counts_and_empty_states() {
         add(Row{QStringLiteral("One")});
         add(Row{QStringLiteral("Two"), QStringLiteral("Hi"), QStringLiteral("sent")});
