@@ -1,5 +1,6 @@
 #include "ui/subscribers/SubscriberFilterWidget.h"
 
+#include "ui/common/FlowLayout.h"
 #include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -28,7 +29,10 @@ const QString ALL_TAGS = QStringLiteral("All Tags");
 SubscriberFilterWidget::SubscriberFilterWidget(QWidget* parent, int debounce_ms) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout();
+    // The conditions wrap onto further lines where the page is too narrow
+    // for them at the chosen font size, each label beside its field.
+    auto* conditions = new QWidget(this);
+    auto* row = new FlowLayout(conditions);
     search_input_ = new QLineEdit(this);
     search_input_->setPlaceholderText(QStringLiteral("Email or name..."));
     search_input_->setClearButtonEnabled(true);
@@ -49,15 +53,19 @@ SubscriberFilterWidget::SubscriberFilterWidget(QWidget* parent, int debounce_ms)
     clear_button_ = new QPushButton(QStringLiteral("Clear Filters"), this);
     clear_button_->setToolTip(QStringLiteral("Reset all filters"));
     clear_button_->setEnabled(false);
-    row->addWidget(new QLabel(QStringLiteral("Search:"), this));
-    row->addWidget(search_input_);
-    row->addWidget(new QLabel(QStringLiteral("Status:"), this));
-    row->addWidget(status_box_);
-    row->addWidget(new QLabel(QStringLiteral("Tags:"), this));
-    row->addWidget(tag_box_);
-    row->addStretch();
+    const auto labelled = [conditions](const QString& text, QWidget* field) {
+        auto* pair = new QWidget(conditions);
+        auto* line = new QHBoxLayout(pair);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new QLabel(text, pair));
+        line->addWidget(field);
+        return pair;
+    };
+    row->addWidget(labelled(QStringLiteral("Search:"), search_input_));
+    row->addWidget(labelled(QStringLiteral("Status:"), status_box_));
+    row->addWidget(labelled(QStringLiteral("Tags:"), tag_box_));
     row->addWidget(clear_button_);
-    column->addLayout(row);
+    column->addWidget(conditions);
 
     indicator_panel_ = new QWidget(this);
     indicator_panel_->setObjectName(QStringLiteral("filter_indicators"));
