@@ -7,6 +7,7 @@
 #include "services/sendgrid/SendGridProvider.h"
 #include "services/sending/EmailProvider.h"
 #include "services/sending/EndpointDefaults.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/WheelGuard.h"
 #include "ui/settings/ImapSettingsSection.h"
 #include "ui/settings/PreferencesSettingsTab.h"
@@ -218,14 +219,17 @@ void SettingsView::update_storage_badge() {
 
 QWidget* SettingsView::build_action_row() {
     auto* row_widget = new QWidget(this);
-    auto* row = new QHBoxLayout(row_widget);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QVBoxLayout(row_widget);
+    line->setContentsMargins(0, 0, 0, 0);
     save_status_ = new QLabel(row_widget);
     save_status_->setObjectName(QStringLiteral("save_status"));
-    // A long status wraps rather than pushing the buttons out of a narrow
-    // window at the largest fonts.
+    // A long status wraps, and the buttons go below one another, rather than
+    // pushing Save out of a narrow window at the largest fonts.
     save_status_->setWordWrap(true);
-    row->addWidget(save_status_, 1);
+    line->addWidget(save_status_);
+    auto* buttons = new QWidget(row_widget);
+    auto* row = new FlowLayout(buttons);
+    line->addWidget(buttons);
     reset_button_ = new QPushButton(QStringLiteral("Reset to Defaults"), row_widget);
     reset_button_->setObjectName(QStringLiteral("reset_button"));
     row->addWidget(reset_button_);
