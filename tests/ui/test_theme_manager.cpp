@@ -5,6 +5,8 @@
 #include "ui/theme/ThemeManager.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QtTest>
@@ -193,6 +195,23 @@ class TestThemeManager : public QObject {
         QPalette platform;
         platform.setColor(QPalette::Window, window);
         QCOMPARE(int(ThemeManager::scheme_for(platform)), expected);
+    }
+
+    // A bordered spin box has no arrows of the style's own: the sheet's
+    // images must be there in both themes.
+    void spin_box_arrows_are_drawn_in_both_themes() {
+        for (ThemeMode mode : {ThemeMode::LIGHT, ThemeMode::DARK}) {
+            const QString sheet = ThemeManager::style_sheet(mode, 1.0);
+            static const QRegularExpression url(QStringLiteral("url\\((:/theme/[^)]+)\\)"));
+            QStringList images;
+            for (const QRegularExpressionMatch& match : url.globalMatch(sheet))
+                images << match.captured(1);
+            QCOMPARE(images.size(), 4);
+            for (const QString& image : images)
+                QVERIFY2(!QPixmap(image).isNull(), qPrintable(image));
+            QVERIFY(sheet.contains(QStringLiteral("QSpinBox::up-arrow")));
+            QVERIFY(sheet.contains(QStringLiteral("QSpinBox::down-arrow")));
+        }
     }
 
     void dark_palette_roles() {

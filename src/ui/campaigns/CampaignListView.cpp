@@ -50,16 +50,18 @@ struct CountEntry {
     const char* status;
 };
 
-// Shades that read at 4.5:1 on the strip's light grey.
-// Names whole up to a limit, the subject in what is left; the table scrolls
-// sideways when the page is too narrow for both. A stretched name column
-// was cut to a few letters beside the four sized-to-content columns.
-void fit_name_column(QTableView* table) {
-    const int name = int(CampaignColumn::NAME);
-    table->resizeColumnToContents(name);
-    table->setColumnWidth(name, std::min(table->columnWidth(name), scaled(320)));
+// Names and subjects whole up to a limit, the last column taking what is
+// left; the table scrolls sideways when the page is too narrow. Stretched
+// name and subject columns were cut to a few letters beside the four
+// sized-to-content ones, with the last of those cut off at the edge.
+void fit_text_columns(QTableView* table) {
+    for (CampaignColumn column : {CampaignColumn::NAME, CampaignColumn::SUBJECT}) {
+        table->resizeColumnToContents(int(column));
+        table->setColumnWidth(int(column), std::min(table->columnWidth(int(column)), scaled(320)));
+    }
 }
 
+// Shades that read at 4.5:1 on the strip's light grey.
 constexpr CountEntry COUNT_ENTRIES[] = {
     {"Total", "#2c3e50", ""},          {"Drafts", "#56606b", "draft"}, {"Scheduled", "#1a629e", "scheduled"},
     {"Sending", "#96470a", "sending"}, {"Sent", "#186a3b", "sent"},    {"Failed", "#a93226", "failed"},
@@ -185,7 +187,8 @@ void CampaignListView::build_table() {
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(int(CampaignColumn::NAME), QHeaderView::Interactive);
-    header->setSectionResizeMode(int(CampaignColumn::SUBJECT), QHeaderView::Stretch);
+    header->setSectionResizeMode(int(CampaignColumn::SUBJECT), QHeaderView::Interactive);
+    header->setStretchLastSection(true);
     for (CampaignColumn column :
          {CampaignColumn::STATUS, CampaignColumn::CREATED, CampaignColumn::SCHEDULED, CampaignColumn::SENT})
         header->setSectionResizeMode(int(column), QHeaderView::ResizeToContents);
@@ -194,7 +197,7 @@ void CampaignListView::build_table() {
                               "font-weight: bold; padding: %1px; border: none; }")
             .arg(scaled(6));
     });
-    follow_scale(table_, [this] { fit_name_column(table_); });
+    follow_scale(table_, [this] { fit_text_columns(table_); });
     // The indicator is set first: enabling sorting sorts by it.
     header->setSortIndicator(int(model_->sort_column()), model_->sort_order());
     table_->setSortingEnabled(true);
@@ -213,7 +216,7 @@ void CampaignListView::build_table() {
 
 void CampaignListView::refresh() {
     model_->set_campaigns(load_rows());
-    fit_name_column(table_);
+    fit_text_columns(table_);
     update_counts();
     update_empty_state();
     table_->clearSelection();

@@ -147,7 +147,7 @@ QString ThemeManager::style_sheet(ThemeMode mode, double scale) {
     rules << QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: %1; }")
                  .arg(col(c.focus_border));
     // A bordered spin box loses the style's own arrows: its buttons and
-    // arrows (triangles drawn as borders) are given here.
+    // arrows are given here.
     rules << QStringLiteral("QSpinBox { padding-right: %1; }").arg(px(24));
     rules << QStringLiteral("QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: %1; "
                             "background-color: %2; border-left: 1px solid %3; }")
@@ -159,16 +159,15 @@ QString ThemeManager::style_sheet(ThemeMode mode, double scale) {
                  .arg(px(4));
     rules << QStringLiteral("QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: %1; }")
                  .arg(col(c.button_hover));
-    rules << QStringLiteral("QSpinBox::up-arrow { width: 0; height: 0; border-left: %1 solid transparent; "
-                            "border-right: %1 solid transparent; border-bottom: %2 solid %3; }")
-                 .arg(px(5), px(6), col(c.input_text));
-    rules << QStringLiteral("QSpinBox::down-arrow { width: 0; height: 0; border-left: %1 solid transparent; "
-                            "border-right: %1 solid transparent; border-top: %2 solid %3; }")
-                 .arg(px(5), px(6), col(c.input_text));
-    rules << QStringLiteral("QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { border-bottom-color: %1; }")
-                 .arg(col(c.handle_hover));
-    rules << QStringLiteral("QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { border-top-color: %1; }")
-                 .arg(col(c.handle_hover));
+    const QString scheme = mode == ThemeMode::DARK ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const char* arrow : {"up", "down"}) {
+        const QString name = QString::fromLatin1(arrow);
+        rules << QStringLiteral("QSpinBox::%1-arrow { image: url(:/theme/%1-%2.png); width: %3; height: %4; }")
+                     .arg(name, scheme, px(10), px(6));
+        rules << QStringLiteral("QSpinBox::%1-arrow:disabled, QSpinBox::%1-arrow:off "
+                                "{ image: url(:/theme/%1-disabled-%2.png); }")
+                     .arg(name, scheme);
+    }
     rules << QStringLiteral("QPushButton { background-color: %1; border: 1px solid %2; color: %3; "
                             "border-radius: %4; padding: %5 %6; min-height: %7; }")
                  .arg(col(c.button_background), col(c.button_border), col(c.button_text), px(4), px(8), px(16), px(24));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -273,7 +274,13 @@ class TestCampaignList : public QObject {
         for (const QString& text : {QStringLiteral("Volunteer Drive December"), QStringLiteral("Spring appeal")})
             QVERIFY2(table->columnWidth(name) > metrics.horizontalAdvance(text), qPrintable(text));
         QVERIFY(table->columnWidth(name) < table->viewport()->width() / 2);
-        QVERIFY(table->columnWidth(int(CampaignColumn::SUBJECT)) > 0);
+        QVERIFY(table->columnWidth(int(CampaignColumn::SUBJECT)) >
+                metrics.horizontalAdvance(QStringLiteral("Join us")));
+        // What does not fit scrolls instead of being cut at the edge.
+        int total = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            total += table->columnWidth(column);
+        QVERIFY(total <= table->viewport()->width() || table->horizontalScrollBar()->maximum() > 0);
     }
 
     void filter_counts_and_empty_states() {
