@@ -50,10 +50,9 @@ struct CountEntry {
     const char* status;
 };
 
-// Names and subjects whole up to a limit, the last column taking what is
-// left; the table scrolls sideways when the page is too narrow. Stretched
-// name and subject columns were cut to a few letters beside the four
-// sized-to-content ones, with the last of those cut off at the edge.
+// Names and subjects whole up to a limit; the table scrolls sideways when
+// the page is too narrow for every column. Stretched name and subject
+// columns were cut to a few letters beside the four sized-to-content ones.
 void fit_text_columns(QTableView* table) {
     for (CampaignColumn column : {CampaignColumn::NAME, CampaignColumn::SUBJECT}) {
         table->resizeColumnToContents(int(column));
@@ -188,7 +187,6 @@ void CampaignListView::build_table() {
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(int(CampaignColumn::NAME), QHeaderView::Interactive);
     header->setSectionResizeMode(int(CampaignColumn::SUBJECT), QHeaderView::Interactive);
-    header->setStretchLastSection(true);
     for (CampaignColumn column :
          {CampaignColumn::STATUS, CampaignColumn::CREATED, CampaignColumn::SCHEDULED, CampaignColumn::SENT})
         header->setSectionResizeMode(int(column), QHeaderView::ResizeToContents);

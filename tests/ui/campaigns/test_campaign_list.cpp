@@ -281,6 +281,12 @@ class TestCampaignList : public QObject {
         for (int column = 0; column < table->model()->columnCount(); ++column)
             total += table->columnWidth(column);
         QVERIFY(total <= table->viewport()->width() || table->horizontalScrollBar()->maximum() > 0);
+        // Every column, the last one too, as wide as its values.
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QString value = table->model()->index(0, column).data().toString();
+            QVERIFY2(table->columnWidth(column) >= metrics.horizontalAdvance(value) || column == name,
+                     qPrintable(value));
+        }
     }
 
     void filter_counts_and_empty_states() {
