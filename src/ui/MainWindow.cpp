@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QLockFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -80,9 +81,15 @@ void MainWindow::build_layout() {
     layout->setSpacing(0);
     splitter_ = new QSplitter(Qt::Horizontal, central);
     navigation_ = new NavigationPanel(splitter_);
-    views_ = new QStackedWidget(splitter_);
+    // A page larger than the window (large fonts on a small screen) scrolls
+    // instead of being squeezed until its texts are cut.
+    auto* page_scroll = new QScrollArea(splitter_);
+    page_scroll->setFrameShape(QFrame::NoFrame);
+    page_scroll->setWidgetResizable(true);
+    views_ = new QStackedWidget(page_scroll);
+    page_scroll->setWidget(views_);
     splitter_->addWidget(navigation_);
-    splitter_->addWidget(views_);
+    splitter_->addWidget(page_scroll);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({scaled(220), scaled(1060)});
@@ -90,6 +97,16 @@ void MainWindow::build_layout() {
     setCentralWidget(central);
 
     build_pages();
+    // The scroll area sizes to the page shown, not to the largest of them.
+    const auto size_to_current = [this](int current) {
+        for (int index = 0; index < views_->count(); ++index) {
+            const auto policy = index == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            views_->widget(index)->setSizePolicy(policy, policy);
+        }
+        views_->updateGeometry();
+    };
+    connect(views_, &QStackedWidget::currentChanged, this, size_to_current);
+    size_to_current(views_->currentIndex());
     connect(navigation_, &NavigationPanel::row_changed, this, [this](int row) {
         if (row == views_->currentIndex())
             return;

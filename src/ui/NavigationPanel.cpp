@@ -30,14 +30,17 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QFrame(parent) {
     title_ = new QLabel(QStringLiteral("Non-Profit Brevlon"), this);
     title_->setObjectName(QStringLiteral("navigation_title"));
     title_->setAlignment(Qt::AlignCenter);
+    // Two lines rather than a panel as wide as the title at large fonts.
+    title_->setWordWrap(true);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
     list_ = new QListWidget(this);
     list_->setSpacing(2);
     layout->addWidget(title_);
-    layout->addWidget(list_);
-    layout->addStretch();
+    // The list takes the panel's height: below a trailing stretch it kept
+    // its default height and hid entries behind a scroll bar at large fonts.
+    layout->addWidget(list_, 1);
     connect(list_, &QListWidget::currentRowChanged, this, &NavigationPanel::row_changed);
 }
 

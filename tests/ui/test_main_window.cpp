@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -37,10 +38,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace brevlon;
@@ -108,6 +112,8 @@ class TestMainWindow : public QObject {
     void cleanup() {
         window_.reset();
         db_.reset();
+        // The theme manager outlives each test: a size left by a failed one must not leak.
+        get_theme_manager().apply_font_size(SettingsManager::DEFAULT_FONT_SIZE);
     }
 
     void layout_and_navigation() {
@@ -555,10 +561,66 @@ class TestMainWindow : public QObject {
 
     // A font change while the window is open: every page's buttons and labels
     // still show their whole text, and the navigation entries stay readable.
+    // What a live font change leaves too small on the current page: texts
+    // whose size did not follow (against the sizes at `base_size`), and
+    // fields, labels and table rows lower than their text.
+    QStringList stale_sizes(int view, int size, int base_size,
+                            QHash<QWidget*, std::pair<QPointer<QWidget>, int>>& base_pixels) {
+        QStringList found;
+        QWidget* page = window_->views()->currentWidget();
+        for (QWidget* widget : page->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(page))
+                continue;
+            const auto* label = qobject_cast<QLabel*>(widget);
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const QString text = label ? label->text() : button ? button->text() : QString();
+            const QString name = QStringLiteral("%1 %2 \"%3\"")
+                                     .arg(view)
+                                     .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                          widget->objectName().isEmpty() ? text.left(30) : widget->objectName());
+            // The analytics cards set their fonts once, at the size they were built for.
+            if (!text.isEmpty() && view != MainWindow::VIEW_ANALYTICS) {
+                const int pixels = QFontInfo(widget->font()).pixelSize();
+                // A widget built since then has no size to compare with.
+                const auto known = base_pixels.value(widget);
+                const int before = known.first == widget ? known.second : 0;
+                if (size == base_size && before == 0)
+                    base_pixels.insert(widget, {widget, pixels});
+                else if (before > 0 &&
+                         (pixels * base_size < before * size * 0.9 || pixels * base_size > before * size * 1.1))
+                    found << QStringLiteral("%1: text %2 px, was %3 px at %4 pt")
+                                 .arg(name)
+                                 .arg(pixels)
+                                 .arg(before)
+                                 .arg(base_size);
+            }
+            const bool one_line = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                  qobject_cast<QAbstractSpinBox*>(widget) ||
+                                  (label && !label->wordWrap() && !text.isEmpty() && !text.contains(QLatin1Char('\n')));
+            if (one_line && widget->height() < widget->fontMetrics().height())
+                found << QStringLiteral("%1: %2 px high for a %3 px line")
+                             .arg(name)
+                             .arg(widget->height())
+                             .arg(widget->fontMetrics().height());
+            if (auto* table = qobject_cast<QTableView*>(widget); table && table->model()->rowCount() > 0) {
+                if (table->rowHeight(0) < table->fontMetrics().height())
+                    found << QStringLiteral("%1: rows %2 px high for a %3 px line")
+                                 .arg(name)
+                                 .arg(table->rowHeight(0))
+                                 .arg(table->fontMetrics().height());
+            }
+        }
+        return found;
+    }
+
     void font_change_without_restart_keeps_texts_whole() {
+        add("a@example.org", "Ann", true);
+        // As at start-up: the stored size applied before the window is built.
+        get_theme_manager().apply_settings();
         open_window();
         window_->resize(2560, 1600); // room for 32 pt: what is measured is the change, not the screen
-        for (int size : {32, 16}) {
+        QHash<QWidget*, std::pair<QPointer<QWidget>, int>> base_pixels;
+        for (int size : {16, 32, 16}) {
             get_theme_manager().set_font_size(size);
             QStringList clipped;
             for (int view = 0; view < window_->views()->count(); ++view) {
@@ -579,6 +641,7 @@ class TestMainWindow : public QObject {
                                        .arg(button->maximumWidth())
                                        .arg(button->parentWidget()->width());
                 }
+                clipped << stale_sizes(view, size, 16, base_pixels);
             }
             auto* navigation = window_->findChild<QListWidget*>();
             QVERIFY(navigation);
@@ -595,6 +658,27 @@ class TestMainWindow : public QObject {
                     QStringLiteral("%1 pt, window %2x%3: ").arg(size).arg(window_->width()).arg(window_->height()) +
                     clipped.join(QLatin1String("; "))));
         }
+        QVERIFY(!base_pixels.isEmpty());
+    }
+
+    void settings_actions_whole_at_the_largest_font_on_a_small_screen() {
+        open_window();
+        get_theme_manager().set_font_size(32);
+        window_->resize(1400, 900);
+        window_->_switch_view(MainWindow::VIEW_SETTINGS);
+        // The longest status the row shows.
+        window_->findChild<QPushButton*>(QStringLiteral("preview_button"))->click();
+        QTest::qWait(50);
+        // Nothing the page needs may make the window larger than the screen.
+        QCOMPARE(window_->size(), QSize(1400, 900));
+        for (const char* name : {"save_button", "reset_button"}) {
+            auto* button = window_->findChild<QPushButton*>(QString::fromLatin1(name));
+            QVERIFY(button->isVisible());
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+            QVERIFY2(window_->rect().contains(QRect(button->mapTo(window_.get(), QPoint(0, 0)), button->size())), name);
+            QVERIFY2(button->contentsRect().width() >= button->fontMetrics().horizontalAdvance(button->text()), name);
+        }
+        get_theme_manager().set_font_size(16);
     }
 
     void leaving_settings_with_unsaved_changes_asks() {

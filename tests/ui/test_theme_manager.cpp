@@ -5,6 +5,8 @@
 #include "ui/theme/ThemeManager.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QtTest>
@@ -116,12 +118,18 @@ class TestThemeManager : public QObject {
 
     void previews_apply_without_storing() {
         auto manager = applied(ThemeMode::LIGHT, 16);
+        QSignalSpy sizes(manager.get(), &ThemeManager::font_size_changed);
         manager->apply_theme(ThemeMode::DARK);
         manager->apply_font_size(24);
         QCOMPARE(get_settings_manager().get_theme_mode(), ThemeMode::LIGHT);
         QCOMPARE(get_settings_manager().get_font_size(), 16);
         QCOMPARE(QApplication::font().pointSize(), 24);
         QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(127, 127, 127));
+        // Widgets follow the previewed size; saving it changes nothing more.
+        QCOMPARE(sizes.count(), 1);
+        manager->set_font_size(24);
+        QCOMPARE(get_settings_manager().get_font_size(), 24);
+        QCOMPARE(sizes.count(), 1);
     }
 
     void font_size_rescales_the_style_sheet() {
@@ -136,16 +144,74 @@ class TestThemeManager : public QObject {
         QCOMPARE(themes.count(), 0);
     }
 
-    void system_theme_removes_sheet_and_restores_standard_palette() {
+    void system_theme_follows_the_platform_palette() {
+        // The offscreen platform's palette is the style's light one.
+        QVERIFY(QApplication::style()->standardPalette().color(QPalette::Window).lightness() >= 128);
         auto manager = applied(ThemeMode::DARK, 16);
-        QVERIFY(!qApp->styleSheet().isEmpty());
         QSignalSpy themes(manager.get(), &ThemeManager::theme_changed);
         manager->set_theme(ThemeMode::SYSTEM);
-        QVERIFY(qApp->styleSheet().isEmpty());
-        const QPalette standard = QApplication::style()->standardPalette();
-        QCOMPARE(QApplication::palette().color(QPalette::Window), standard.color(QPalette::Window));
-        QCOMPARE(QApplication::palette().color(QPalette::Text), standard.color(QPalette::Text));
+        QCOMPARE(manager->get_theme(), ThemeMode::SYSTEM);
+        QCOMPARE(manager->get_effective_theme(), ThemeMode::LIGHT);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(245, 245, 245));
+        QVERIFY(qApp->styleSheet().contains("#3498db"));
         QCOMPARE(themes.count(), 1);
+
+        // The platform's scheme is looked at again when it announces a
+        // change (once for all the windows told), only in the System mode.
+        const auto looks = [](const test::LogCapture& log) {
+            return log.lines().filter(QStringLiteral("Applied system theme (light)")).size();
+        };
+        {
+            test::LogCapture log;
+            QEvent change(QEvent::ThemeChange);
+            QApplication::sendEvent(qApp, &change);
+            QApplication::sendEvent(qApp, &change);
+            QTRY_COMPARE(looks(log), 1);
+            QTest::qWait(20);
+            QCOMPARE(looks(log), 1);
+            QCOMPARE(themes.count(), 1); // the same scheme: nothing to announce
+        }
+        manager->set_theme(ThemeMode::LIGHT);
+        test::LogCapture log;
+        QEvent change(QEvent::ThemeChange);
+        QApplication::sendEvent(qApp, &change);
+        QTest::qWait(20);
+        QCOMPARE(looks(log), 0);
+        QCOMPARE(manager->get_effective_theme(), ThemeMode::LIGHT);
+    }
+
+    void scheme_for_platform_palettes_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("white") << QColor(Qt::white) << int(ThemeMode::LIGHT);
+        QTest::newRow("light grey") << QColor(239, 239, 239) << int(ThemeMode::LIGHT);
+        QTest::newRow("mid grey") << QColor(128, 128, 128) << int(ThemeMode::LIGHT);
+        QTest::newRow("dark grey") << QColor(53, 53, 53) << int(ThemeMode::DARK);
+        QTest::newRow("black") << QColor(Qt::black) << int(ThemeMode::DARK);
+    }
+    void scheme_for_platform_palettes() {
+        QFETCH(QColor, window);
+        QFETCH(int, expected);
+        QPalette platform;
+        platform.setColor(QPalette::Window, window);
+        QCOMPARE(int(ThemeManager::scheme_for(platform)), expected);
+    }
+
+    // A bordered spin box has no arrows of the style's own: the sheet's
+    // images must be there in both themes.
+    void spin_box_arrows_are_drawn_in_both_themes() {
+        for (ThemeMode mode : {ThemeMode::LIGHT, ThemeMode::DARK}) {
+            const QString sheet = ThemeManager::style_sheet(mode, 1.0);
+            static const QRegularExpression url(QStringLiteral("url\\((:/theme/[^)]+)\\)"));
+            QStringList images;
+            for (const QRegularExpressionMatch& match : url.globalMatch(sheet))
+                images << match.captured(1);
+            QCOMPARE(images.size(), 4);
+            for (const QString& image : images)
+                QVERIFY2(!QPixmap(image).isNull(), qPrintable(image));
+            QVERIFY(sheet.contains(QStringLiteral("QSpinBox::up-arrow")));
+            QVERIFY(sheet.contains(QStringLiteral("QSpinBox::down-arrow")));
+        }
     }
 
     void dark_palette_roles() {

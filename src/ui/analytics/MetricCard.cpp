@@ -98,12 +98,13 @@ void MetricCard::apply_theme() {
     QColor value = dark ? QColor(QStringLiteral("#e0e0e0")) : QColor(QStringLiteral("#2c3e50"));
     if (value_colour_.isValid())
         value = value_colour_;
+    // No data: a grey apart from the values, still at 4.5:1 on the card.
     if (!isEnabled())
-        value = dark ? QColor(QStringLiteral("#8a8a8a")) : QColor(QStringLiteral("#6b7785"));
+        value = dark ? QColor(QStringLiteral("#a6a6a6")) : QColor(QStringLiteral("#5d6874"));
     const QString label = QStringLiteral("background: transparent; color: %1;");
     title_->setStyleSheet(label.arg(dark ? QStringLiteral("#b0b0b0") : QStringLiteral("#5a6a7a")));
     value_->setStyleSheet(label.arg(value.name()));
-    subtitle_->setStyleSheet(label.arg(dark ? QStringLiteral("#909090") : QStringLiteral("#5a6a7a")));
+    subtitle_->setStyleSheet(label.arg(dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#5a6a7a")));
 }
 
 void MetricCard::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,8 @@
 #include "ui/campaigns/CampaignColumn.h"
 #include "ui/campaigns/CampaignTableModel.h"
 #include "ui/common/FlowLayout.h"
+#include "ui/theme/ScaledStyle.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -19,6 +21,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevlon {
 
 static const Logger logger = Logger::module(QStringLiteral("ui.campaigns.campaign_list_view"));
@@ -27,10 +31,15 @@ namespace {
 
 QPushButton* colored_button(const QString& text, const char* color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
-                                         "padding: 6px 14px; border: none; border-radius: 4px; }"
-                                         "QPushButton:disabled { background-color: #bdc3c7; color: #7f8c8d; }")
-                              .arg(QLatin1String(color)));
+    set_scaled_style(button, [color] {
+        return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
+                              "padding: %2px %3px; border: none; border-radius: %4px; }"
+                              "QPushButton:disabled { background-color: #bdc3c7; color: #5d6874; }")
+            .arg(QLatin1String(color))
+            .arg(scaled(6))
+            .arg(scaled(14))
+            .arg(scaled(4));
+    });
     return button;
 }
 
@@ -41,9 +50,20 @@ struct CountEntry {
     const char* status;
 };
 
+// Names and subjects whole up to a limit; the table scrolls sideways when
+// the page is too narrow for every column. Stretched name and subject
+// columns were cut to a few letters beside the four sized-to-content ones.
+void fit_text_columns(QTableView* table) {
+    for (CampaignColumn column : {CampaignColumn::NAME, CampaignColumn::SUBJECT}) {
+        table->resizeColumnToContents(int(column));
+        table->setColumnWidth(int(column), std::min(table->columnWidth(int(column)), scaled(320)));
+    }
+}
+
+// Shades that read at 4.5:1 on the strip's light grey.
 constexpr CountEntry COUNT_ENTRIES[] = {
-    {"Total", "#2c3e50", ""},          {"Drafts", "#95a5a6", "draft"}, {"Scheduled", "#3498db", "scheduled"},
-    {"Sending", "#f39c12", "sending"}, {"Sent", "#27ae60", "sent"},    {"Failed", "#e74c3c", "failed"},
+    {"Total", "#2c3e50", ""},          {"Drafts", "#56606b", "draft"}, {"Scheduled", "#1a629e", "scheduled"},
+    {"Sending", "#96470a", "sending"}, {"Sent", "#186a3b", "sent"},    {"Failed", "#a93226", "failed"},
 };
 
 } // namespace
@@ -52,8 +72,10 @@ CampaignListView::CampaignListView(Session& session, QWidget* parent)
     : QWidget(parent), session_(session), campaigns_(std::make_unique<CampaignRepository>(session)) {
     model_ = new CampaignTableModel(this);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
+    follow_scale(this, [layout] {
+        layout->setContentsMargins(scaled(16), scaled(16), scaled(16), scaled(16));
+        layout->setSpacing(scaled(12));
+    });
     layout->addWidget(build_header());
     layout->addWidget(build_filter_line());
     layout->addWidget(build_counts_line());
@@ -62,7 +84,8 @@ CampaignListView::CampaignListView(Session& session, QWidget* parent)
     empty_label_ = new QLabel(this);
     empty_label_->setAlignment(Qt::AlignCenter);
     empty_label_->setTextFormat(Qt::PlainText);
-    empty_label_->setStyleSheet(QStringLiteral("color: #7f8c8d; font-size: 14px;"));
+    set_scaled_style(empty_label_,
+                     [] { return tone_style(TextTone::MUTED) + QStringLiteral(" font-size: %1px;").arg(scaled(14)); });
     empty_label_->hide();
     layout->addWidget(empty_label_, 1);
 
@@ -88,7 +111,7 @@ QWidget* CampaignListView::build_header() {
     // them at the chosen font size, instead of being cut.
     auto* row = new FlowLayout(header, 0, scaled(6));
     auto* title = new QLabel(QStringLiteral("Campaigns"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(20)); });
     edit_button_ = colored_button(QStringLiteral("Edit"), "#3498db", header);
     schedule_button_ = colored_button(QStringLiteral("Schedule"), "#f39c12", header);
     schedule_button_->setToolTip(QStringLiteral("Schedule campaign for later"));
@@ -111,7 +134,6 @@ QWidget* CampaignListView::build_filter_line() {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     status_filter_ = new QComboBox(line);
-    status_filter_->setMinimumWidth(150);
     status_filter_->addItem(QStringLiteral("All Campaigns"), QString());
     status_filter_->addItem(QStringLiteral("Drafts"), QStringLiteral("draft"));
     status_filter_->addItem(QStringLiteral("Scheduled"), QStringLiteral("scheduled"));
@@ -120,9 +142,12 @@ QWidget* CampaignListView::build_filter_line() {
     status_filter_->addItem(QStringLiteral("Failed"), QStringLiteral("failed"));
     search_field_ = new QLineEdit(line);
     search_field_->setPlaceholderText(QStringLiteral("Search campaigns..."));
-    search_field_->setMinimumWidth(200);
     search_field_->setClearButtonEnabled(true);
     refresh_button_ = colored_button(QStringLiteral("Refresh"), "#7f8c8d", line);
+    follow_scale(line, [this] {
+        status_filter_->setMinimumWidth(scaled(150));
+        search_field_->setMinimumWidth(scaled(200));
+    });
     row->addWidget(new QLabel(QStringLiteral("Status:"), line));
     row->addWidget(status_filter_);
     row->addWidget(new QLabel(QStringLiteral("Search:"), line));
@@ -136,10 +161,13 @@ QWidget* CampaignListView::build_counts_line() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("CampaignCounts"));
     // A light strip in either theme, so its texts bring their own dark colour.
-    frame->setStyleSheet(QStringLiteral("QFrame#CampaignCounts { background-color: #ecf0f1; border-radius: 4px; } "
-                                        "QFrame#CampaignCounts QLabel { color: #2c3e50; }"));
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(12, 8, 12, 8);
+    set_scaled_style(frame, [row] {
+        row->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
+        return QStringLiteral("QFrame#CampaignCounts { background-color: #ecf0f1; border-radius: %1px; } "
+                              "QFrame#CampaignCounts QLabel { color: #2c3e50; }")
+            .arg(scaled(4));
+    });
     counts_label_ = new QLabel(frame);
     counts_label_->setTextFormat(Qt::RichText);
     row->addWidget(counts_label_);
@@ -157,13 +185,17 @@ void CampaignListView::build_table() {
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(int(CampaignColumn::NAME), QHeaderView::Stretch);
-    header->setSectionResizeMode(int(CampaignColumn::SUBJECT), QHeaderView::Stretch);
+    header->setSectionResizeMode(int(CampaignColumn::NAME), QHeaderView::Interactive);
+    header->setSectionResizeMode(int(CampaignColumn::SUBJECT), QHeaderView::Interactive);
     for (CampaignColumn column :
          {CampaignColumn::STATUS, CampaignColumn::CREATED, CampaignColumn::SCHEDULED, CampaignColumn::SENT})
         header->setSectionResizeMode(int(column), QHeaderView::ResizeToContents);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: #34495e; color: white; "
-                                         "font-weight: bold; padding: 6px; border: none; }"));
+    set_scaled_style(header, [] {
+        return QStringLiteral("QHeaderView::section { background-color: #34495e; color: white; "
+                              "font-weight: bold; padding: %1px; border: none; }")
+            .arg(scaled(6));
+    });
+    follow_scale(table_, [this] { fit_text_columns(table_); });
     // The indicator is set first: enabling sorting sorts by it.
     header->setSortIndicator(int(model_->sort_column()), model_->sort_order());
     table_->setSortingEnabled(true);
@@ -182,6 +214,7 @@ void CampaignListView::build_table() {
 
 void CampaignListView::refresh() {
     model_->set_campaigns(load_rows());
+    fit_text_columns(table_);
     update_counts();
     update_empty_state();
     table_->clearSelection();

@@ -1,5 +1,6 @@
 #include "ui/common/ConfigurationPathBanner.h"
 
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -23,14 +24,17 @@ QString muted_colour() {
 
 ConfigurationPathBanner::ConfigurationPathBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("configuration_path_banner"));
-    setStyleSheet(QStringLiteral("QFrame#configuration_path_banner { background-color: #f8f9fa; "
-                                 "border: 1px solid #e0e0e0; border-radius: %1px; }")
-                      .arg(scaled(4)));
     layout_ = new QHBoxLayout(this);
-    layout_->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
-    layout_->setSpacing(scaled(8));
-    setMinimumHeight(scaled(40));
-    rebuild();
+    // The steps' sizes are computed as they are built: they are built again.
+    set_scaled_style(this, [this] {
+        layout_->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
+        layout_->setSpacing(scaled(8));
+        setMinimumHeight(scaled(40));
+        rebuild();
+        return QStringLiteral("QFrame#configuration_path_banner { background-color: #f8f9fa; "
+                              "border: 1px solid #e0e0e0; border-radius: %1px; }")
+            .arg(scaled(4));
+    });
 }
 
 void ConfigurationPathBanner::set_path_steps(const QList<PathStep>& steps) {

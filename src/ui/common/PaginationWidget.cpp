@@ -1,5 +1,6 @@
 #include "ui/common/PaginationWidget.h"
 
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -31,7 +32,7 @@ QPushButton* nav_button(const QString& text, const QString& tooltip, QWidget* pa
     auto* button = new QPushButton(text, parent);
     button->setToolTip(tooltip);
     // At least the designed width, more when the font needs it.
-    button->setMinimumWidth(scaled(40));
+    follow_scale(button, [button] { button->setMinimumWidth(scaled(40)); });
     return button;
 }
 
@@ -50,7 +51,6 @@ PaginationWidget::PaginationWidget(QWidget* parent, int page_size, const QList<i
 void PaginationWidget::build_layout() {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
 
     first_button_ = nav_button(QStringLiteral("|<"), QStringLiteral("First page (Ctrl+Home)"), this);
     previous_button_ = nav_button(QStringLiteral("<"), QStringLiteral("Previous page (Page Up)"), this);
@@ -59,14 +59,17 @@ void PaginationWidget::build_layout() {
 
     page_box_ = new QSpinBox(this);
     page_box_->setMinimum(1);
-    page_box_->setMinimumWidth(scaled(70));
     page_box_->setAlignment(Qt::AlignCenter);
     // Only a finished entry moves the page, not every keystroke.
     page_box_->setKeyboardTracking(false);
     of_label_ = new QLabel(QStringLiteral("of 1"), this);
 
     size_box_ = new QComboBox(this);
-    size_box_->setMinimumWidth(scaled(70));
+    follow_scale(this, [this, layout] {
+        layout->setSpacing(scaled(8));
+        page_box_->setMinimumWidth(scaled(70));
+        size_box_->setMinimumWidth(scaled(70));
+    });
     for (int size : page_sizes_)
         size_box_->addItem(QString::number(size), size);
     size_box_->setCurrentIndex(static_cast<int>(page_sizes_.indexOf(page_size_)));

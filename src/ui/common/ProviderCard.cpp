@@ -22,7 +22,8 @@ struct CardColours {
     const char* description;
 };
 
-constexpr CardColours DISABLED{"#f5f5f5", "#ddd", 1, "#999", "#aaa"};
+// An unavailable card still says what it is: its greys keep 4.5:1 on its background.
+constexpr CardColours DISABLED{"#f5f5f5", "#ddd", 1, "#666666", "#6e6e6e"};
 constexpr CardColours SELECTED{"#e8f5e9", "#27ae60", 2, "#1b5e20", "#2e7d32"};
 constexpr CardColours NORMAL{"#ffffff", "#e0e0e0", 1, "#2c3e50", "#666"};
 

@@ -34,7 +34,11 @@ ScheduleManagerDialog::ScheduleManagerDialog(CampaignScheduler& scheduler, Sessi
     model_ = new ScheduleTableModel(this);
     table_ = new QTableView(this);
     table_->setModel(model_);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Times, zones and recurrences as wide as their texts and headers; the
+    // campaign's name takes the rest, so neither is cut in a narrow dialog.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(ScheduleTableModel::CAMPAIGN, QHeaderView::Stretch);
+    table_->horizontalHeader()->setMinimumSectionSize(scaled(80));
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,6 +3,7 @@
 #include "services/segmentation/SegmentCounter.h"
 #include "services/segmentation/SegmentService.h"
 #include "ui/common/StatusIcon.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -26,17 +27,23 @@ namespace {
 constexpr int ID_ROLE = Qt::UserRole;
 constexpr int TEXT_ROLE = Qt::UserRole + 1; // the segment's text before its member count
 
-QString button_style(const char* colour, const char* hover) {
-    return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; padding: 8px 16px; "
-                          "border: none; border-radius: 4px; } QPushButton:hover { background-color: %2; } "
-                          "QPushButton:disabled { background-color: #bdc3c7; color: #7f8c8d; }")
-        .arg(QLatin1String(colour), QLatin1String(hover));
+QPushButton* coloured_button(const QString& text, const char* colour, const char* hover, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    set_scaled_style(button, [colour, hover] {
+        return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
+                              "padding: %3px %4px; border: none; border-radius: %5px; } "
+                              "QPushButton:hover { background-color: %2; } "
+                              "QPushButton:disabled { background-color: #bdc3c7; color: #5d6874; }")
+            .arg(QLatin1String(colour), QLatin1String(hover))
+            .arg(scaled(8))
+            .arg(scaled(16))
+            .arg(scaled(4));
+    });
+    return button;
 }
 
 QPushButton* green_button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setStyleSheet(button_style("#27ae60", "#2ecc71"));
-    return button;
+    return coloured_button(text, "#27ae60", "#2ecc71", parent);
 }
 
 QString members_text(qint64 count) {
@@ -50,7 +57,7 @@ SegmentListView::SegmentListView(Session& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Segments"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(20)); });
     new_button_ = green_button(QStringLiteral("+ New Segment"), this);
     header->addWidget(title);
     header->addStretch();
@@ -80,12 +87,9 @@ SegmentListView::SegmentListView(Session& session, QWidget* parent)
     layout->addWidget(empty_state_, 1);
 
     auto* actions = new QHBoxLayout();
-    edit_button_ = new QPushButton(QStringLiteral("Edit"), this);
-    edit_button_->setStyleSheet(button_style("#3498db", "#2980b9"));
-    duplicate_button_ = new QPushButton(QStringLiteral("Duplicate"), this);
-    duplicate_button_->setStyleSheet(button_style("#3498db", "#2980b9"));
-    delete_button_ = new QPushButton(QStringLiteral("Delete"), this);
-    delete_button_->setStyleSheet(button_style("#e74c3c", "#c0392b"));
+    edit_button_ = coloured_button(QStringLiteral("Edit"), "#3498db", "#2980b9", this);
+    duplicate_button_ = coloured_button(QStringLiteral("Duplicate"), "#3498db", "#2980b9", this);
+    delete_button_ = coloured_button(QStringLiteral("Delete"), "#e74c3c", "#c0392b", this);
     actions->addWidget(edit_button_);
     actions->addWidget(duplicate_button_);
     actions->addWidget(delete_button_);
@@ -114,19 +118,23 @@ SegmentListView::~SegmentListView() {
 QFrame* SegmentListView::build_empty_state() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("segment_empty_state"));
-    frame->setStyleSheet(QStringLiteral("QFrame#segment_empty_state { background-color: #f8f9fa; border: 2px dashed "
-                                        "#dee2e6; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(40, 40, 40, 40);
+    set_scaled_style(frame, [layout] {
+        layout->setContentsMargins(scaled(40), scaled(40), scaled(40), scaled(40));
+        return QStringLiteral("QFrame#segment_empty_state { background-color: #f8f9fa; border: 2px dashed "
+                              "#dee2e6; border-radius: %1px; }")
+            .arg(scaled(8));
+    });
     auto* icon = StatusIcon::label(StatusIcon::Kind::CHART, 48, frame);
     icon->setMinimumWidth(48);
     icon->setMaximumWidth(QWIDGETSIZE_MAX);
     auto* title = new QLabel(QStringLiteral("No Segments Yet"), frame);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #495057;"));
+    set_scaled_style(
+        title, [] { return QStringLiteral("font-size: %1px; font-weight: bold; color: #495057;").arg(scaled(18)); });
     auto* text = new QLabel(QStringLiteral("Create segments to group your subscribers.\nFor example: 'Gmail Users', "
                                            "'Recent Subscribers', or 'Engaged Members'"),
                             frame);
-    text->setStyleSheet(QStringLiteral("color: #6c757d;"));
+    text->setStyleSheet(QStringLiteral("color: #5d6874;"));
     auto* create = green_button(QStringLiteral("Create Your First Segment"), frame);
     for (QLabel* label : {icon, title, text}) {
         label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "database/Engine.h"
 #include "services/SettingsManager.h"
 #include "ui/settings/SettingsFields.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -106,7 +107,7 @@ PreferencesSettingsTab::PreferencesSettingsTab(SettingsManager& settings, ThemeM
         emit changed();
     });
     connect(theme_combo_, &QComboBox::currentIndexChanged, this, &PreferencesSettingsTab::changed);
-    connect(&theme_, &ThemeManager::theme_changed, this, &PreferencesSettingsTab::style_unsubscribe_link_check);
+    follow_scale(this, [this] { style_unsubscribe_link_check(); });
 }
 
 QGroupBox* PreferencesSettingsTab::build_accessibility_group() {

@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsFields.h"
 #include "ui/settings/SettingsLabels.h"
 #include "ui/settings/SettingsProblems.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -29,7 +30,6 @@ SenderSettingsTab::SenderSettingsTab(SettingsManager& settings, QWidget* parent)
     org_form->addRow(QStringLiteral("Organization Name:"), org_name_edit_);
     org_address_edit_ = new QPlainTextEdit(organization);
     org_address_edit_->setObjectName(QStringLiteral("org_address_edit"));
-    org_address_edit_->setFixedHeight(scaled(100));
     // A fixed height only: an expanding box would make its whole group grow with the page.
     org_address_edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     org_address_edit_->setTabChangesFocus(true);
@@ -58,10 +58,13 @@ SenderSettingsTab::SenderSettingsTab(SettingsManager& settings, QWidget* parent)
     header_preview_->setTextFormat(Qt::PlainText);
     header_preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The theme's input colours, so that the preview reads in the dark theme too.
-    header_preview_->setStyleSheet(QStringLiteral("padding: %1px; background-color: palette(base); "
-                                                  "color: palette(text); border-radius: %2px;")
-                                       .arg(scaled(12))
-                                       .arg(scaled(4)));
+    set_scaled_style(header_preview_, [this] {
+        org_address_edit_->setFixedHeight(scaled(100));
+        return QStringLiteral("padding: %1px; background-color: palette(base); "
+                              "color: palette(text); border-radius: %2px;")
+            .arg(scaled(12))
+            .arg(scaled(4));
+    });
     preview_layout->addWidget(header_preview_);
     layout->addWidget(preview);
 

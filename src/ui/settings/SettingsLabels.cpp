@@ -17,8 +17,9 @@ void apply(QLabel* label) {
     QString sheet = QStringLiteral("color: %1;").arg(text_tone_colour(tone).name());
     if (label->property(BOLD).toBool())
         sheet += QStringLiteral(" font-weight: bold;");
+    // Stored at the base font's size, so that it follows a font change.
     if (const int pixels = label->property(PIXELS).toInt(); pixels > 0)
-        sheet += QStringLiteral(" font-size: %1px;").arg(pixels);
+        sheet += QStringLiteral(" font-size: %1px;").arg(scaled(pixels));
     label->setStyleSheet(sheet);
 }
 
@@ -35,7 +36,7 @@ QLabel* hint(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setProperty(TONE, static_cast<int>(TextTone::MUTED));
-    label->setProperty(PIXELS, scaled(11));
+    label->setProperty(PIXELS, 11);
     apply(label);
     return label;
 }

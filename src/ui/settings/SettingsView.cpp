@@ -7,6 +7,7 @@
 #include "services/sendgrid/SendGridProvider.h"
 #include "services/sending/EmailProvider.h"
 #include "services/sending/EndpointDefaults.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/WheelGuard.h"
 #include "ui/settings/ImapSettingsSection.h"
 #include "ui/settings/PreferencesSettingsTab.h"
@@ -17,6 +18,7 @@
 #include "ui/settings/SettingsProblems.h"
 #include "ui/settings/SmtpSettingsGroup.h"
 #include "ui/settings/UnsubscribeSettingsGroup.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -56,9 +58,11 @@ SettingsView::SettingsView(QWidget* parent) : SettingsView(get_credential_store(
 SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides& endpoints, QWidget* parent)
     : QWidget(parent), credentials_(credentials), settings_(get_settings_manager()), theme_(get_theme_manager()) {
     auto* layout = new QVBoxLayout(this);
-    const int gap = scaled(16);
-    layout->setContentsMargins(gap, gap, gap, gap);
-    layout->setSpacing(gap);
+    follow_scale(this, [layout] {
+        const int gap = scaled(16);
+        layout->setContentsMargins(gap, gap, gap, gap);
+        layout->setSpacing(gap);
+    });
     layout->addWidget(build_header());
 
     provider_tab_ = new ProviderSettingsTab(credentials_, settings_, endpoints, this);
@@ -80,7 +84,8 @@ SettingsView::SettingsView(CredentialStore& credentials, const EndpointOverrides
                                      TextTone::INFO);
     });
     connect(preferences_tab_, &PreferencesSettingsTab::export_requested, this, &SettingsView::export_all_data);
-    connect(&theme_, &ThemeManager::theme_changed, this, [this] {
+    // Tones follow the theme, and the hints' sizes the font.
+    follow_scale(this, [this] {
         settings_labels::refresh_tones(this);
         update_storage_badge();
     });
@@ -189,7 +194,7 @@ QWidget* SettingsView::build_header() {
     auto* title = new QLabel(QStringLiteral("Settings"), header);
     title->setObjectName(QStringLiteral("settings_title"));
     // The theme's own text colour: a fixed dark blue vanishes in the dark theme.
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)));
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)); });
     row->addWidget(title);
     row->addStretch();
     storage_badge_ = new QLabel(header);
@@ -214,12 +219,17 @@ void SettingsView::update_storage_badge() {
 
 QWidget* SettingsView::build_action_row() {
     auto* row_widget = new QWidget(this);
-    auto* row = new QHBoxLayout(row_widget);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QVBoxLayout(row_widget);
+    line->setContentsMargins(0, 0, 0, 0);
     save_status_ = new QLabel(row_widget);
     save_status_->setObjectName(QStringLiteral("save_status"));
-    row->addWidget(save_status_);
-    row->addStretch();
+    // A long status wraps, and the buttons go below one another, rather than
+    // pushing Save out of a narrow window at the largest fonts.
+    save_status_->setWordWrap(true);
+    line->addWidget(save_status_);
+    auto* buttons = new QWidget(row_widget);
+    auto* row = new FlowLayout(buttons);
+    line->addWidget(buttons);
     reset_button_ = new QPushButton(QStringLiteral("Reset to Defaults"), row_widget);
     reset_button_->setObjectName(QStringLiteral("reset_button"));
     row->addWidget(reset_button_);
@@ -227,14 +237,16 @@ QWidget* SettingsView::build_action_row() {
     save_button_->setObjectName(QStringLiteral("save_button"));
     save_button_->setDefault(true);
     // White on a blue dark enough for 4.5:1.
-    save_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
-                                               "font-weight: bold; padding: %1px %2px; border: none; "
-                                               "border-radius: %3px; }"
-                                               "QPushButton:hover { background-color: #185a91; }"
-                                               "QPushButton:pressed { background-color: #124670; }")
-                                    .arg(scaled(8))
-                                    .arg(scaled(24))
-                                    .arg(scaled(4)));
+    set_scaled_style(save_button_, [] {
+        return QStringLiteral("QPushButton { background-color: #1f6fb2; color: white; "
+                              "font-weight: bold; padding: %1px %2px; border: none; "
+                              "border-radius: %3px; }"
+                              "QPushButton:hover { background-color: #185a91; }"
+                              "QPushButton:pressed { background-color: #124670; }")
+            .arg(scaled(8))
+            .arg(scaled(24))
+            .arg(scaled(4));
+    });
     row->addWidget(save_button_);
     connect(reset_button_, &QPushButton::clicked, this, &SettingsView::reset_to_defaults);
     connect(save_button_, &QPushButton::clicked, this, &SettingsView::save_settings);

@@ -1,6 +1,9 @@
 #include "ui/subscribers/BulkOperationsToolbar.h"
 
 #include "ui/common/NumberText.h"
+#include "ui/theme/ScaledStyle.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -16,13 +19,15 @@ static const Logger logger = Logger::module(QStringLiteral("ui.components.bulk_o
 
 BulkOperationsToolbar::BulkOperationsToolbar(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(8);
+    follow_scale(this, [row] {
+        row->setContentsMargins(scaled(4), scaled(4), scaled(4), scaled(4));
+        row->setSpacing(scaled(8));
+    });
     select_box_ = new QComboBox(this);
     select_box_->addItems({QStringLiteral("Select..."), QStringLiteral("Select All on Page"),
                            QStringLiteral("Select All Matching Filter"), QStringLiteral("Clear Selection")});
     count_label_ = new QLabel(QStringLiteral("0 selected"), this);
-    count_label_->setStyleSheet(QStringLiteral("color: #666; font-weight: bold;"));
+    set_scaled_style(count_label_, [] { return tone_style(TextTone::MUTED) + QStringLiteral(" font-weight: bold;"); });
     tags_button_ = new QPushButton(QStringLiteral("Tags"), this);
     tags_button_->setToolTip(QStringLiteral("Add or remove tags from selected subscribers"));
     auto* tags_menu = new QMenu(tags_button_);
@@ -33,7 +38,7 @@ BulkOperationsToolbar::BulkOperationsToolbar(QWidget* parent) : QWidget(parent) 
     unsubscribe_button_->setToolTip(QStringLiteral("Mark selected subscribers as unsubscribed"));
     delete_button_ = new QPushButton(QStringLiteral("Delete"), this);
     delete_button_->setToolTip(QStringLiteral("Delete selected subscribers"));
-    delete_button_->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    set_scaled_style(delete_button_, [] { return tone_style(TextTone::ERROR); });
     row->addWidget(select_box_);
     row->addWidget(count_label_);
     row->addStretch();

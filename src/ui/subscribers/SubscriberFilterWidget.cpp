@@ -1,5 +1,8 @@
 #include "ui/subscribers/SubscriberFilterWidget.h"
 
+#include "ui/common/FlowLayout.h"
+#include "ui/theme/ScaledStyle.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -26,42 +29,56 @@ const QString ALL_TAGS = QStringLiteral("All Tags");
 SubscriberFilterWidget::SubscriberFilterWidget(QWidget* parent, int debounce_ms) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
+    // The conditions wrap onto further lines where the page is too narrow
+    // for them at the chosen font size, each label beside its field.
+    auto* conditions = new QWidget(this);
+    auto* row = new FlowLayout(conditions);
     search_input_ = new QLineEdit(this);
     search_input_->setPlaceholderText(QStringLiteral("Email or name..."));
     search_input_->setClearButtonEnabled(true);
-    search_input_->setMinimumWidth(200);
-    search_input_->setMaximumWidth(300);
     status_box_ = new QComboBox(this);
     status_box_->addItem(QStringLiteral("All"), enum_value(ConsentStatus::ALL));
     status_box_->addItem(QStringLiteral("Consented"), enum_value(ConsentStatus::CONSENTED));
     status_box_->addItem(QStringLiteral("Not Consented"), enum_value(ConsentStatus::NOT_CONSENTED));
-    status_box_->setMinimumWidth(120);
     tag_box_ = new QComboBox(this);
     tag_box_->addItem(ALL_TAGS);
-    tag_box_->setMinimumWidth(120);
+    follow_scale(this, [this, column, row] {
+        column->setSpacing(scaled(8));
+        row->setSpacing(scaled(12));
+        search_input_->setMinimumWidth(scaled(200));
+        search_input_->setMaximumWidth(scaled(300));
+        status_box_->setMinimumWidth(scaled(120));
+        tag_box_->setMinimumWidth(scaled(120));
+    });
     clear_button_ = new QPushButton(QStringLiteral("Clear Filters"), this);
     clear_button_->setToolTip(QStringLiteral("Reset all filters"));
     clear_button_->setEnabled(false);
-    row->addWidget(new QLabel(QStringLiteral("Search:"), this));
-    row->addWidget(search_input_);
-    row->addWidget(new QLabel(QStringLiteral("Status:"), this));
-    row->addWidget(status_box_);
-    row->addWidget(new QLabel(QStringLiteral("Tags:"), this));
-    row->addWidget(tag_box_);
-    row->addStretch();
+    const auto labelled = [conditions](const QString& text, QWidget* field) {
+        auto* pair = new QWidget(conditions);
+        auto* line = new QHBoxLayout(pair);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new QLabel(text, pair));
+        line->addWidget(field);
+        return pair;
+    };
+    row->addWidget(labelled(QStringLiteral("Search:"), search_input_));
+    row->addWidget(labelled(QStringLiteral("Status:"), status_box_));
+    row->addWidget(labelled(QStringLiteral("Tags:"), tag_box_));
     row->addWidget(clear_button_);
-    column->addLayout(row);
+    column->addWidget(conditions);
 
     indicator_panel_ = new QWidget(this);
     indicator_panel_->setObjectName(QStringLiteral("filter_indicators"));
     indicator_panel_->setAttribute(Qt::WA_StyledBackground);
-    indicator_panel_->setStyleSheet(QStringLiteral("#filter_indicators { background-color: #e3f2fd; padding: 4px; }"));
     auto* indicators = new QHBoxLayout(indicator_panel_);
-    indicators->setContentsMargins(8, 4, 8, 4);
-    indicators->setSpacing(8);
+    // A light strip in either theme, so its texts bring their own dark colour.
+    set_scaled_style(indicator_panel_, [indicators] {
+        indicators->setContentsMargins(scaled(8), scaled(4), scaled(8), scaled(4));
+        indicators->setSpacing(scaled(8));
+        return QStringLiteral("#filter_indicators { background-color: #e3f2fd; padding: %1px; } "
+                              "#filter_indicators QLabel { color: #2c3e50; }")
+            .arg(scaled(4));
+    });
     indicators->addWidget(new QLabel(QStringLiteral("Active filters:"), indicator_panel_));
     indicator_text_ = new QLabel(indicator_panel_);
     indicators->addWidget(indicator_text_, 1);

@@ -2,6 +2,7 @@
 
 #include "ui/common/PaginationWidget.h"
 #include "ui/subscribers/SubscriberTableModel.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -29,11 +30,16 @@ QPushButton* action_button(const QString& text, const QString& tooltip, const ch
                            QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setToolTip(tooltip);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
-                                         "padding: 8px 16px; border: none; border-radius: 4px; }"
-                                         "QPushButton:hover { background-color: %2; }"
-                                         "QPushButton:disabled { background-color: #bdc3c7; color: #7f8c8d; }")
-                              .arg(QLatin1String(colour), QLatin1String(hover)));
+    set_scaled_style(button, [colour, hover] {
+        return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
+                              "padding: %3px %4px; border: none; border-radius: %5px; }"
+                              "QPushButton:hover { background-color: %2; }"
+                              "QPushButton:disabled { background-color: #bdc3c7; color: #5d6874; }")
+            .arg(QLatin1String(colour), QLatin1String(hover))
+            .arg(scaled(8))
+            .arg(scaled(16))
+            .arg(scaled(4));
+    });
     return button;
 }
 
@@ -74,8 +80,10 @@ QWidget* SubscriberListView::build_toolbar() {
     search_box_ = new QLineEdit(bar);
     search_box_->setPlaceholderText(QStringLiteral("Search by email or name..."));
     search_box_->setClearButtonEnabled(true);
-    search_box_->setMinimumWidth(200);
-    search_box_->setMaximumWidth(400);
+    follow_scale(search_box_, [this] {
+        search_box_->setMinimumWidth(scaled(200));
+        search_box_->setMaximumWidth(scaled(400));
+    });
     add_button_ = action_button(QStringLiteral("+ Add"), QStringLiteral("Add new subscriber (Ctrl+N)"), "#27ae60",
                                 "#2ecc71", bar);
     edit_button_ = action_button(QStringLiteral("Edit"), QStringLiteral("Edit selected subscriber (Enter)"), "#3498db",
@@ -104,12 +112,16 @@ void SubscriberListView::build_table() {
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::Stretch);
-    header->setMinimumSectionSize(scaled(80));
+    follow_scale(table_, [this] {
+        table_->horizontalHeader()->setMinimumSectionSize(scaled(80));
+        // Rows as high as the text they show, at any font size.
+        table_->verticalHeader()->setDefaultSectionSize(
+            std::max(scaled(36), table_->fontMetrics().height() + scaled(12)));
+    });
     header->setSortIndicatorShown(true);
     // The header starts descending by default; the list opens by address, A to Z.
     header->setSortIndicator(static_cast<int>(SubscriberColumn::EMAIL), Qt::AscendingOrder);
     header->setSectionsClickable(true);
-    table_->verticalHeader()->setDefaultSectionSize(scaled(36));
     table_->verticalHeader()->setVisible(false);
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);

@@ -4,7 +4,9 @@
 #include "utils/Logger.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -62,11 +64,24 @@ QApplication* application() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+// A palette with no role set: the application resolves it entirely against
+// the platform's palette. Changed once so that it is no copy of the
+// application palette, which setPalette() would ignore.
+QPalette blank_palette() {
+    QPalette blank;
+    blank.setColor(QPalette::Window, QColor(Qt::black));
+    blank.setResolveMask(0);
+    return blank;
+}
+
 } // namespace
 
 ThemeManager::ThemeManager(QObject* parent)
     : QObject(parent), theme_(get_settings_manager().get_theme_mode()),
-      font_size_(get_settings_manager().get_font_size()) {}
+      font_size_(get_settings_manager().get_font_size()) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
 
 int ThemeManager::scaled(double value) const {
     return round_half_even(value * scale_factor());
@@ -131,6 +146,28 @@ QString ThemeManager::style_sheet(ThemeMode mode, double scale) {
                  .arg(col(c.input_background), col(c.input_border), col(c.input_text), px(4), px(6), px(20));
     rules << QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: %1; }")
                  .arg(col(c.focus_border));
+    // A bordered spin box loses the style's own arrows: its buttons and
+    // arrows are given here.
+    rules << QStringLiteral("QSpinBox { padding-right: %1; }").arg(px(24));
+    rules << QStringLiteral("QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: %1; "
+                            "background-color: %2; border-left: 1px solid %3; }")
+                 .arg(px(22), col(c.button_background), col(c.input_border));
+    rules << QStringLiteral("QSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: %1; }")
+                 .arg(px(4));
+    rules << QStringLiteral("QSpinBox::down-button { subcontrol-position: bottom right; "
+                            "border-bottom-right-radius: %1; }")
+                 .arg(px(4));
+    rules << QStringLiteral("QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: %1; }")
+                 .arg(col(c.button_hover));
+    const QString scheme = mode == ThemeMode::DARK ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const char* arrow : {"up", "down"}) {
+        const QString name = QString::fromLatin1(arrow);
+        rules << QStringLiteral("QSpinBox::%1-arrow { image: url(:/theme/%1-%2.png); width: %3; height: %4; }")
+                     .arg(name, scheme, px(10), px(6));
+        rules << QStringLiteral("QSpinBox::%1-arrow:disabled, QSpinBox::%1-arrow:off "
+                                "{ image: url(:/theme/%1-disabled-%2.png); }")
+                     .arg(name, scheme);
+    }
     rules << QStringLiteral("QPushButton { background-color: %1; border: 1px solid %2; color: %3; "
                             "border-radius: %4; padding: %5 %6; min-height: %7; }")
                  .arg(col(c.button_background), col(c.button_border), col(c.button_text), px(4), px(8), px(16), px(24));
@@ -159,33 +196,56 @@ QString ThemeManager::style_sheet(ThemeMode mode, double scale) {
     return rules.join(QLatin1Char('\n'));
 }
 
+ThemeMode ThemeManager::scheme_for(const QPalette& platform) {
+    return platform.color(QPalette::Window).lightness() < 128 ? ThemeMode::DARK : ThemeMode::LIGHT;
+}
+
+void ThemeManager::apply_colours(ThemeMode scheme) {
+    effective_ = scheme;
+    QApplication::setPalette(scheme == ThemeMode::DARK ? dark_palette() : light_palette());
+    application()->setStyleSheet(style_sheet(scheme, scale_factor()));
+}
+
 void ThemeManager::apply_theme(ThemeMode mode) {
-    QApplication* app = application();
-    if (!app) {
+    if (!application()) {
         logger.warning(QStringLiteral("No QApplication instance found"));
         return;
     }
     const ThemeMode previous = theme_;
+    const ThemeMode previous_scheme = effective_;
     theme_ = mode;
     switch (mode) {
-    case ThemeMode::SYSTEM:
-        app->setStyleSheet(QString());
-        QApplication::setPalette(QApplication::style()->standardPalette());
-        logger.info(QStringLiteral("Applied system theme"));
-        break;
-    case ThemeMode::DARK:
-        QApplication::setPalette(dark_palette());
-        app->setStyleSheet(style_sheet(ThemeMode::DARK, scale_factor()));
-        logger.info(QStringLiteral("Applied dark theme"));
-        break;
-    case ThemeMode::LIGHT:
-        QApplication::setPalette(light_palette());
-        app->setStyleSheet(style_sheet(ThemeMode::LIGHT, scale_factor()));
-        logger.info(QStringLiteral("Applied light theme"));
+    case ThemeMode::SYSTEM: {
+        // The platform's own palette decides between the two themes: a bare
+        // platform palette without the sheet leaves texts whose contrast was
+        // never checked, and the style's standard palette ignores a dark desktop.
+        QApplication::setPalette(blank_palette());
+        const ThemeMode scheme = scheme_for(QApplication::palette());
+        apply_colours(scheme);
+        logger.info(QStringLiteral("Applied system theme (%1)").arg(theme_mode_value(scheme)));
         break;
     }
-    if (mode != previous)
+    case ThemeMode::DARK:
+    case ThemeMode::LIGHT:
+        apply_colours(mode);
+        logger.info(QStringLiteral("Applied %1 theme").arg(theme_mode_value(mode)));
+        break;
+    }
+    if (mode != previous || effective_ != previous_scheme)
         emit theme_changed(mode);
+}
+
+bool ThemeManager::eventFilter(QObject* watched, QEvent* event) {
+    // Every window hears of a platform theme change; one look is enough.
+    if (event->type() == QEvent::ThemeChange && theme_ == ThemeMode::SYSTEM && !platform_check_pending_) {
+        platform_check_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            platform_check_pending_ = false;
+            if (theme_ == ThemeMode::SYSTEM)
+                apply_theme(ThemeMode::SYSTEM);
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ThemeManager::apply_font_size(int size) {
@@ -193,6 +253,7 @@ void ThemeManager::apply_font_size(int size) {
         logger.warning(QStringLiteral("No QApplication instance found"));
         return;
     }
+    const int previous = font_size_;
     // Out-of-range sizes would make every scaled length absurd.
     font_size_ = std::clamp(size, SettingsManager::MIN_FONT_SIZE, SettingsManager::MAX_FONT_SIZE);
     QFont font = QApplication::font();
@@ -200,6 +261,8 @@ void ThemeManager::apply_font_size(int size) {
     QApplication::setFont(font);
     apply_theme(theme_);
     logger.debug(QStringLiteral("Applied font size: %1").arg(font_size_));
+    if (font_size_ != previous)
+        emit font_size_changed(font_size_);
 }
 
 void ThemeManager::apply_settings() {
@@ -217,10 +280,8 @@ void ThemeManager::set_theme(ThemeMode mode) {
 void ThemeManager::set_font_size(int size) {
     size = std::clamp(size, SettingsManager::MIN_FONT_SIZE, SettingsManager::MAX_FONT_SIZE);
     get_settings_manager().set_font_size(size);
-    if (size == font_size_)
-        return;
-    apply_font_size(size);
-    emit font_size_changed(size);
+    if (size != font_size_)
+        apply_font_size(size);
 }
 
 ThemeManager& get_theme_manager() {

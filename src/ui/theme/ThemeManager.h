@@ -30,29 +30,44 @@ class ThemeManager : public QObject {
     void apply_settings();
 
     ThemeMode get_theme() const { return theme_; }
+    // LIGHT or DARK: what the System mode resolved to, or the mode itself.
+    ThemeMode get_effective_theme() const { return effective_; }
     // Stores the mode, and applies it when it differs from the current one.
     void set_theme(ThemeMode mode);
     // Applies without storing (used for previews).
     void apply_theme(ThemeMode mode);
 
     int get_font_size() const { return font_size_; }
-    // Clamps to 10..32 and stores; applies and announces a different size.
+    // Clamps to 10..32 and stores; applies a different size.
     void set_font_size(int size);
-    // Applies without storing (used for previews).
+    // Applies without storing (used for previews). Announces a size that
+    // differs from the one applied before, so that widgets follow a
+    // preview as well as a save.
     void apply_font_size(int size);
 
     static QPalette dark_palette();
     static QPalette light_palette();
     // The application style sheet of a theme at the given scale.
     static QString style_sheet(ThemeMode mode, double scale);
+    // The theme the System mode takes for a platform palette: dark when
+    // its window is.
+    static ThemeMode scheme_for(const QPalette& platform);
+
+  protected:
+    // Follows the platform's colour scheme while the mode is System.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     void theme_changed(brevlon::ThemeMode mode);
     void font_size_changed(int size);
 
   private:
+    void apply_colours(ThemeMode scheme);
+
     ThemeMode theme_;
+    ThemeMode effective_ = ThemeMode::LIGHT;
     int font_size_;
+    bool platform_check_pending_ = false;
 };
 
 // The process-wide instance, created on first call.

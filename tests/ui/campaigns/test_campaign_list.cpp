@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -254,6 +255,38 @@ class TestCampaignList : public QObject {
         for (const CampaignData& row : view.model()->campaigns())
             subjects << row.subject;
         QVERIFY(subjects.contains(QStringLiteral("Your Organization news for {{first_name}}")));
+    }
+
+    void names_show_whole_beside_the_date_columns() {
+        Row sent(QStringLiteral("Volunteer Drive December"), QStringLiteral("Join us"), QStringLiteral("sent"));
+        sent.sent_days_ago = 1;
+        add(sent);
+        add(Row(QStringLiteral("Spring appeal")));
+        // Longer than any page has room for: it is the one name that is cut.
+        add(Row(QString(120, QLatin1Char('x'))));
+        CampaignListView view(db_->session());
+        view.resize(1030, 600); // the page of a 1280 pixel window
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView* table = view.table();
+        const int name = int(CampaignColumn::NAME);
+        const QFontMetrics metrics = table->fontMetrics();
+        for (const QString& text : {QStringLiteral("Volunteer Drive December"), QStringLiteral("Spring appeal")})
+            QVERIFY2(table->columnWidth(name) > metrics.horizontalAdvance(text), qPrintable(text));
+        QVERIFY(table->columnWidth(name) < table->viewport()->width() / 2);
+        QVERIFY(table->columnWidth(int(CampaignColumn::SUBJECT)) >
+                metrics.horizontalAdvance(QStringLiteral("Join us")));
+        // What does not fit scrolls instead of being cut at the edge.
+        int total = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            total += table->columnWidth(column);
+        QVERIFY(total <= table->viewport()->width() || table->horizontalScrollBar()->maximum() > 0);
+        // Every column, the last one too, as wide as its values.
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QString value = table->model()->index(0, column).data().toString();
+            QVERIFY2(table->columnWidth(column) >= metrics.horizontalAdvance(value) || column == name,
+                     qPrintable(value));
+        }
     }
 
     void filter_counts_and_empty_states() {

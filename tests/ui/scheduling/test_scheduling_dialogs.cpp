@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -217,6 +218,26 @@ class TestSchedulingDialogs : public QObject {
         ModalAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
         dialog.cancel_button()->click();
         QTRY_COMPARE(answers.titles, QStringList({QStringLiteral("Cancel Schedule"), QStringLiteral("Cancel Failed")}));
+    }
+
+    void manager_columns_show_headers_and_values_whole() {
+        scheduler->schedule_campaign(campaign(QStringLiteral("Spring appeal to all members")), utc(2025, 1, 11, 9, 0),
+                                     QStringLiteral("America/Argentina/Buenos_Aires"));
+        ScheduleManagerDialog dialog(*scheduler, session());
+        dialog.resize(dialog.minimumSize());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QHeaderView* header = dialog.table()->horizontalHeader();
+        const QFontMetrics cells = dialog.table()->fontMetrics();
+        for (int column = 0; column < dialog.model()->columnCount(); ++column) {
+            const QString title = dialog.model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+            // The name column takes what is left; the others fit their values.
+            if (column != ScheduleTableModel::CAMPAIGN) {
+                const QString value = dialog.model()->index(0, column).data().toString();
+                QVERIFY2(header->sectionSize(column) >= cells.horizontalAdvance(value), qPrintable(value));
+            }
+        }
     }
 
     // Rows whose campaign is gone or whose values are missing or unknown.

@@ -1,6 +1,7 @@
 // Every text of the settings page reads at 4.5:1 against what is behind it,
 // in the light and the dark theme, worked out from the palettes and style
 // sheets the widgets end up with.
+#include "ui/LabelContrast.h"
 #include "ui/settings/SettingsViewHarness.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
@@ -10,25 +11,6 @@
 
 using namespace brevlon;
 using namespace brevlon::test;
-
-namespace {
-
-// The colour behind `widget`: the nearest widget, itself included, that
-// paints its own opaque background.
-QColor background_of(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const bool paints = w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground) ||
-                            w->styleSheet().contains(QLatin1String("background-color")) || w->isWindow();
-        if (!paints)
-            continue;
-        const QColor colour = w->palette().color(w->backgroundRole());
-        if (colour.alpha() == 255)
-            return colour;
-    }
-    return QApplication::palette().color(QPalette::Window);
-}
-
-} // namespace
 
 class TestSettingsContrast : public QObject, ViewFixture {
     Q_OBJECT
@@ -40,23 +22,7 @@ class TestSettingsContrast : public QObject, ViewFixture {
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
             QCoreApplication::processEvents();
-            for (QLabel* label : view->findChildren<QLabel*>()) {
-                if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty())
-                    continue;
-                label->ensurePolished();
-                const QColor background = background_of(label);
-                QList<QColor> colours{label->palette().color(label->foregroundRole())};
-                if (label->text().contains(QLatin1String("<a ")))
-                    colours << label->palette().color(QPalette::Link);
-                for (const QColor& colour : colours) {
-                    const double ratio = contrast_ratio(colour, background);
-                    if (ratio < 4.5)
-                        found << QStringLiteral("%1 (%2 on %3): %4")
-                                     .arg(label->objectName().isEmpty() ? label->text().left(40) : label->objectName(),
-                                          colour.name(), background.name())
-                                     .arg(ratio, 0, 'f', 2);
-                }
-            }
+            found << label_contrast::unreadable_labels(view.get());
         }
         found.removeDuplicates();
         return found;
