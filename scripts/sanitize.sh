@@ -30,4 +30,6 @@ fi
 # Reports end the process with a failing status, so ctest sees them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Leaks inside third-party libraries that this program cannot free (see the file).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=1}
 SKIP_BUILD=1 BUILD_DIR="$build" bash scripts/run-tests.sh
