@@ -121,20 +121,27 @@ QFrame* SegmentListView::build_empty_state() {
     auto* layout = new QVBoxLayout(frame);
     set_scaled_style(frame, [layout] {
         layout->setContentsMargins(scaled(40), scaled(40), scaled(40), scaled(40));
-        return QStringLiteral("QFrame#segment_empty_state { background-color: #f8f9fa; border: 2px dashed "
-                              "#dee2e6; border-radius: %1px; }")
-            .arg(scaled(8));
+        // A light card on the dark window glared; the dark theme gets a dark one.
+        const bool dark = application_is_dark();
+        return QStringLiteral("QFrame#segment_empty_state { background-color: %2; border: 2px dashed %3; "
+                              "border-radius: %1px; }")
+            .arg(scaled(8))
+            .arg(dark ? QStringLiteral("#2b2b2b") : QStringLiteral("#f8f9fa"),
+                 dark ? QStringLiteral("#555555") : QStringLiteral("#dee2e6"));
     });
     auto* icon = StatusIcon::label(StatusIcon::Kind::CHART, 48, frame);
     icon->setMinimumWidth(48);
     icon->setMaximumWidth(QWIDGETSIZE_MAX);
     auto* title = new QLabel(QStringLiteral("No Segments Yet"), frame);
-    set_scaled_style(
-        title, [] { return QStringLiteral("font-size: %1px; font-weight: bold; color: #495057;").arg(scaled(18)); });
+    set_scaled_style(title, [] {
+        return QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
+            .arg(scaled(18))
+            .arg(application_is_dark() ? QStringLiteral("#e0e0e0") : QStringLiteral("#495057"));
+    });
     auto* text = new QLabel(QStringLiteral("Create segments to group your subscribers.\nFor example: 'Gmail Users', "
                                            "'Recent Subscribers', or 'Engaged Members'"),
                             frame);
-    text->setStyleSheet(QStringLiteral("color: #5d6874;"));
+    set_scaled_style(text, [] { return tone_style(TextTone::MUTED); });
     auto* create = green_button(QStringLiteral("Create Your First Segment"), frame);
     for (QLabel* label : {icon, title, text}) {
         label->setAlignment(Qt::AlignCenter);
