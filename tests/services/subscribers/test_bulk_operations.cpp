@@ -107,7 +107,7 @@ class TestBulkOperations : public QObject {
         QCOMPARE(rows("subscribers"), 2);
         QCOMPARE(rows("email_events"), 0); // deleted with Ann, as a single delete does
         QCOMPARE(TagRepository(db_->session()).find_by_name("donor")->usage_count(), 0);
-        QCOMPARE(TagRepository(db_->session()).find_by_name("events")->usage_count(), 0); // Ann's other tag
+        QCOMPARE(TagRepository(db_->session()).find_by_name("events")->usage_count(), 0);    // Ann's other tag
         QCOMPARE(TagRepository(db_->session()).find_by_name("volunteer")->usage_count(), 1); // Cat stays
     }
 
