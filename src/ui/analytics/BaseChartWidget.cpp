@@ -15,7 +15,10 @@ BaseChartWidget::BaseChartWidget(QWidget* parent, double width_inches, double he
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
+    // setChart only releases the chart the view made for itself; it is ours to delete.
+    QChart* made_by_view = this->chart();
     setChart(chart);
+    delete made_by_view;
     setRenderHint(QPainter::Antialiasing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(scaled(280), scaled(220));

@@ -33,7 +33,10 @@ EngagementChart::EngagementChart(QWidget* parent) : QChartView(parent) {
     }
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
+    // setChart only releases the chart the view made for itself; it is ours to delete.
+    QChart* made_by_view = this->chart();
     setChart(chart);
+    delete made_by_view;
     setRenderHint(QPainter::Antialiasing);
     setMinimumHeight(300);
     apply_theme();
