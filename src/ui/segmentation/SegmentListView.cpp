@@ -3,6 +3,7 @@
 #include "services/segmentation/SegmentCounter.h"
 #include "services/segmentation/SegmentService.h"
 #include "ui/common/StatusIcon.h"
+#include "ui/theme/ColouredButton.h"
 #include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
@@ -26,21 +27,6 @@ namespace {
 
 constexpr int ID_ROLE = Qt::UserRole;
 constexpr int TEXT_ROLE = Qt::UserRole + 1; // the segment's text before its member count
-
-QPushButton* coloured_button(const QString& text, const char* colour, const char* hover, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    set_scaled_style(button, [colour, hover] {
-        return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
-                              "padding: %3px %4px; border: none; border-radius: %5px; } "
-                              "QPushButton:hover { background-color: %2; } "
-                              "QPushButton:disabled { background-color: #bdc3c7; color: #5d6874; }")
-            .arg(QLatin1String(colour), QLatin1String(hover))
-            .arg(scaled(8))
-            .arg(scaled(16))
-            .arg(scaled(4));
-    });
-    return button;
-}
 
 QPushButton* green_button(const QString& text, QWidget* parent) {
     return coloured_button(text, "#27ae60", "#2ecc71", parent);

@@ -2,6 +2,7 @@
 
 #include "ui/common/PaginationWidget.h"
 #include "ui/subscribers/SubscriberTableModel.h"
+#include "ui/theme/ColouredButton.h"
 #include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -28,18 +29,8 @@ constexpr double SLOW_LOAD_MS = 500.0;
 
 QPushButton* action_button(const QString& text, const QString& tooltip, const char* colour, const char* hover,
                            QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    QPushButton* button = coloured_button(text, colour, hover, parent);
     button->setToolTip(tooltip);
-    set_scaled_style(button, [colour, hover] {
-        return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
-                              "padding: %3px %4px; border: none; border-radius: %5px; }"
-                              "QPushButton:hover { background-color: %2; }"
-                              "QPushButton:disabled { background-color: #bdc3c7; color: #5d6874; }")
-            .arg(QLatin1String(colour), QLatin1String(hover))
-            .arg(scaled(8))
-            .arg(scaled(16))
-            .arg(scaled(4));
-    });
     return button;
 }
 
