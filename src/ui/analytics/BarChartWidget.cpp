@@ -22,14 +22,7 @@ BarChartWidget::BarChartWidget(QWidget* parent) : BaseChartWidget(parent, 8, 4) 
 }
 
 void BarChartWidget::set_data(const QStringList& labels, const QList<double>& values, const QStringList& colors) {
-    data_.clear();
-    const qsizetype count = std::min(labels.size(), values.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        ChartDataPoint point{labels.at(i), values.at(i), std::nullopt};
-        if (i < colors.size())
-            point.color = colors.at(i);
-        data_ << point;
-    }
+    data_ = ChartDataPoint::paired(labels, values, colors);
 }
 
 void BarChartWidget::clear_data() {
