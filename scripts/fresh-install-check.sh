@@ -15,28 +15,15 @@ set -euo pipefail
 
 deb=$(readlink -f "${1:?usage: fresh-install-check.sh path/to/brevlon.deb [tree-folder]}")
 tree=${2:-/var/tmp/brevlon-fresh}
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo -E bash "$0" "$@"
 fi
-command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap
+# shellcheck source=scripts/fresh-tree.sh
+. "$(dirname "${BASH_SOURCE[0]}")/fresh-tree.sh"
 
-cleanup() {
-    umount "$tree/proc" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-cleanup
-rm -rf "$tree"
-echo "== debootstrap bookworm into $tree"
-debootstrap --variant=minbase bookworm "$tree" "$mirror" >"$tree.debootstrap.log" 2>&1 ||
-    { tail -20 "$tree.debootstrap.log"; exit 1; }
-mount -t proc proc "$tree/proc"
-cp /etc/resolv.conf "$tree/etc/resolv.conf"
+make_fresh_tree "$tree"
 cp "$deb" "$tree/tmp/"
-
-in_tree() { chroot "$tree" /usr/bin/env DEBIAN_FRONTEND=noninteractive bash -c "$1"; }
 
 echo "== installing $(basename "$deb") with the dependencies it declares"
 in_tree "apt-get update -q >/dev/null && apt-get install -y -q /tmp/$(basename "$deb")" >"$tree/tmp/install.log" 2>&1 ||
