@@ -1,6 +1,10 @@
 #include "ui/campaigns/CampaignStatusStyle.h"
 
+#include "ui/theme/TextTone.h"
+
+#include <QApplication>
 #include <QMap>
+#include <QPalette>
 
 namespace brevlon {
 
@@ -20,6 +24,13 @@ QString CampaignStatusStyle::color(const QString& status) {
                                                {"sent", "#27ae60"},
                                                {"failed", "#e74c3c"}};
     return colors.value(status, QStringLiteral("#000000"));
+}
+
+QColor CampaignStatusStyle::readable_color(const QString& status) {
+    const QPalette palette = QApplication::palette();
+    // Rows alternate between the two; both are light or both dark.
+    QColor shade = readable_on(QColor(color(status)), palette.color(QPalette::Base));
+    return readable_on(shade, palette.color(QPalette::AlternateBase));
 }
 
 QString CampaignStatusStyle::tooltip(const CampaignData& campaign) {

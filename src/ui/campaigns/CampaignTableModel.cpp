@@ -104,7 +104,7 @@ QVariant CampaignTableModel::data(const QModelIndex& index, int role) const {
         return display_text(campaign, column);
     case Qt::ForegroundRole:
         if (column == CampaignColumn::STATUS)
-            return QColor(CampaignStatusStyle::color(campaign.status));
+            return CampaignStatusStyle::readable_color(campaign.status);
         return QVariant();
     case Qt::ToolTipRole:
         if (column == CampaignColumn::STATUS)

@@ -54,4 +54,20 @@ double contrast_ratio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor readable_on(const QColor& colour, const QColor& background, double ratio) {
+    const bool lighten = contrast_ratio(background, Qt::white) > contrast_ratio(background, Qt::black);
+    int hue = 0;
+    int saturation = 0;
+    int lightness = 0;
+    colour.getHsl(&hue, &saturation, &lightness);
+    QColor shade = colour;
+    while (contrast_ratio(shade, background) < ratio) {
+        if (lighten ? lightness >= 255 : lightness <= 0)
+            break;
+        lightness = std::clamp(lightness + (lighten ? 4 : -4), 0, 255);
+        shade = QColor::fromHsl(hue, saturation, lightness);
+    }
+    return shade;
+}
+
 } // namespace brevlon

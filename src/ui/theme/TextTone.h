@@ -22,5 +22,8 @@ QString tone_style(TextTone tone);
 
 // The contrast ratio of two opaque colours, 1 to 21 (WCAG 2).
 double contrast_ratio(const QColor& first, const QColor& second);
+// `colour` with its hue kept, darkened on a light background or lightened on
+// a dark one until it reads at `ratio` (status colours chosen for white).
+QColor readable_on(const QColor& colour, const QColor& background, double ratio = 4.5);
 
 } // namespace brevlon

@@ -6,7 +6,10 @@
 #include "support/TestSettings.h"
 #include "ui/ModalAnswers.h"
 #include "ui/campaigns/CampaignListView.h"
+#include "ui/campaigns/CampaignStatusStyle.h"
 #include "ui/campaigns/CampaignTableModel.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 
 #include <QAction>
@@ -147,7 +150,21 @@ class TestCampaignList : public QObject {
         model.set_campaigns({data(row)});
         const QModelIndex cell = model.index(0, int(CampaignColumn::STATUS));
         QCOMPARE(model.data(cell).toString(), text);
-        QCOMPARE(model.data(cell, Qt::ForegroundRole).value<QColor>(), QColor(color));
+        QCOMPARE(CampaignStatusStyle::color(status), color);
+        // Shown in that hue, in a shade that reads on both kinds of row of
+        // either theme (several of the colours are too pale for white).
+        for (ThemeMode theme : {ThemeMode::LIGHT, ThemeMode::DARK}) {
+            get_theme_manager().apply_theme(theme);
+            const QColor shown = model.data(cell, Qt::ForegroundRole).value<QColor>();
+            if (QColor(color).hslSaturation() > 0)
+                QVERIFY2(qAbs(shown.hslHue() - QColor(color).hslHue()) <= 3, qPrintable(shown.name()));
+            for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase}) {
+                const QColor behind = QApplication::palette().color(row);
+                QVERIFY2(contrast_ratio(shown, behind) >= 4.5,
+                         qPrintable(QStringLiteral("%1 on %2").arg(shown.name(), behind.name())));
+            }
+        }
+        get_theme_manager().apply_theme(ThemeMode::LIGHT);
         const QString tooltip = model.data(cell, Qt::ToolTipRole).toString();
         QVERIFY2(tooltip_start.isEmpty() ? tooltip.isEmpty() : tooltip.startsWith(tooltip_start), qPrintable(tooltip));
         // Only the status cell is coloured.
