@@ -578,8 +578,7 @@ class TestMainWindow : public QObject {
                                      .arg(view)
                                      .arg(QString::fromLatin1(widget->metaObject()->className()),
                                           widget->objectName().isEmpty() ? text.left(30) : widget->objectName());
-            // The analytics cards set their fonts once, at the size they were built for.
-            if (!text.isEmpty() && view != MainWindow::VIEW_ANALYTICS) {
+            if (!text.isEmpty()) {
                 const int pixels = QFontInfo(widget->font()).pixelSize();
                 // A widget built since then has no size to compare with.
                 const auto known = base_pixels.value(widget);

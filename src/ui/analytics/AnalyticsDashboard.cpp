@@ -12,6 +12,7 @@
 #include "ui/analytics/PlainMessage.h"
 #include "ui/common/FlowLayout.h"
 #include "ui/common/NumberText.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -63,8 +64,8 @@ AnalyticsDashboard::AnalyticsDashboard(Session& session, ProviderSource provider
     apply_provider_status();
     // The figures are read when the page is first shown, not while the window starts.
     show_sync_status();
-    apply_theme();
-    connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &AnalyticsDashboard::apply_theme);
+    // The banner's text size is in its sheet: again after a font change too.
+    follow_scale(this, [this] { apply_theme(); });
 }
 
 bool AnalyticsDashboard::read_configured() const {
@@ -90,10 +91,7 @@ QWidget* AnalyticsDashboard::build_header() {
     rows->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Analytics Dashboard"), header);
-    QFont title_font = title->font();
-    title_font.setPointSize(scaled(18));
-    title_font.setBold(true);
-    title->setFont(title_font);
+    set_scaled_font(title, 18, true);
     top->addWidget(title);
     top->addStretch();
     help_button_ = new QPushButton(QStringLiteral("Help"), header);
@@ -151,9 +149,7 @@ void AnalyticsDashboard::build_layout() {
     auto* banner_row = new QHBoxLayout(banner_);
     banner_row->setContentsMargins(12, 8, 12, 8);
     auto* sign = new QLabel(QStringLiteral("ℹ️"), banner_);
-    QFont sign_font = sign->font();
-    sign_font.setPixelSize(16);
-    sign->setFont(sign_font);
+    sign->setObjectName(QStringLiteral("BannerSign"));
     banner_text_ = new QLabel(QStringLiteral("Analytics tracking (opens, clicks, bounces) requires SendGrid with "
                                              "Activity API. SMTP providers don't support event tracking. Use "
                                              "'Simulate Events' to test the analytics dashboard."),
@@ -433,9 +429,10 @@ void AnalyticsDashboard::apply_theme() {
     banner_->setStyleSheet(
         QStringLiteral("QFrame#ProviderBanner { background-color: %1; border: 1px solid %2; "
                        "border-radius: 4px; } QLabel { color: %3; font-size: %4px; "
-                       "background: transparent; }")
+                       "background: transparent; } QLabel#BannerSign { font-size: %5px; }")
             .arg(dark ? "#2d2d2d" : "#f8f9fa", dark ? "#3d3d3d" : "#dee2e6", dark ? "#b0b0b0" : "#4a5568")
-            .arg(scaled(12)));
+            .arg(scaled(12))
+            .arg(scaled(16)));
     set_rate_row_colour(row_colour_);
     show_sync_status();
 }

@@ -12,6 +12,7 @@
 #include "ui/analytics/PlainMessage.h"
 #include "ui/analytics/TrendLineChart.h"
 #include "ui/common/NumberText.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -50,10 +51,7 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
     back_->setMinimumWidth(scaled(80));
     title_ = new QLabel(QStringLiteral("Campaign Details"), this);
     title_->setTextFormat(Qt::PlainText);
-    QFont title_font = title_->font();
-    title_font.setPointSize(scaled(18));
-    title_font.setBold(true);
-    title_->setFont(title_font);
+    set_scaled_font(title_, 18, true);
     // On a line of its own, wrapping, so a long name never pushes the buttons out of sight.
     title_->setWordWrap(true);
     export_ = new QPushButton(QStringLiteral("Export Report"), this);

@@ -2,6 +2,7 @@
 
 #include "analytics/RecipientPageQuery.h"
 #include "ui/common/NumberText.h"
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -34,10 +35,7 @@ CampaignListWidget::CampaignListWidget(Session& session, QWidget* parent) : QFra
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto* heading = new QLabel(QStringLiteral("Recent Campaigns"), this);
-    QFont heading_font = heading->font();
-    heading_font.setPointSize(scaled(14));
-    heading_font.setBold(true);
-    heading->setFont(heading_font);
+    set_scaled_font(heading, 14, true);
     layout->addWidget(heading);
 
     table_ = new QTableWidget(0, COLUMN_COUNT, this);

@@ -1,5 +1,6 @@
 #include "ui/analytics/MetricCard.h"
 
+#include "ui/theme/ScaledStyle.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
@@ -14,16 +15,13 @@ namespace brevlon {
 namespace {
 const Logger logger = Logger::module(QStringLiteral("ui.analytics.metric_card"));
 
-QLabel* plain_label(const QString& text, int point_size, bool bold, QWidget* parent) {
+QLabel* plain_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = label->font();
-    font.setPointSize(scaled(point_size));
-    font.setBold(bold);
-    label->setFont(font);
     return label;
 }
+
 } // namespace
 
 MetricCard::MetricCard(const QString& title, const QString& value, const QString& subtitle, bool clickable,
@@ -34,22 +32,25 @@ MetricCard::MetricCard(const QString& title, const QString& value, const QString
     setFrameShadow(QFrame::Raised);
     setLineWidth(1);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(scaled(16), scaled(16), scaled(16), scaled(16));
-    layout->setSpacing(scaled(8));
-    title_ = plain_label(title, 10, false, this);
-    value_ = plain_label(value, 24, true, this);
-    subtitle_ = plain_label(subtitle, 9, false, this);
+    title_ = plain_label(title, this);
+    value_ = plain_label(value, this);
+    subtitle_ = plain_label(subtitle, this);
     subtitle_->setVisible(!subtitle.isEmpty());
     layout->addWidget(title_);
     layout->addWidget(value_);
     layout->addWidget(subtitle_);
     layout->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(scaled(120));
     if (clickable_)
         setCursor(Qt::PointingHandCursor);
-    apply_theme();
-    connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &MetricCard::apply_theme);
+    // Sizes and colours again after every change of font size or theme: the
+    // dashboard is not rebuilt for either.
+    follow_scale(this, [this, layout] {
+        layout->setContentsMargins(scaled(16), scaled(16), scaled(16), scaled(16));
+        layout->setSpacing(scaled(8));
+        setMinimumHeight(scaled(120));
+        apply_theme();
+    });
 }
 
 void MetricCard::set_value(const QString& text) {
@@ -101,10 +102,16 @@ void MetricCard::apply_theme() {
     // No data: a grey apart from the values, still at 4.5:1 on the card.
     if (!isEnabled())
         value = dark ? QColor(QStringLiteral("#a6a6a6")) : QColor(QStringLiteral("#5d6874"));
-    const QString label = QStringLiteral("background: transparent; color: %1;");
-    title_->setStyleSheet(label.arg(dark ? QStringLiteral("#b0b0b0") : QStringLiteral("#5a6a7a")));
-    value_->setStyleSheet(label.arg(value.name()));
-    subtitle_->setStyleSheet(label.arg(dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#5a6a7a")));
+    // Sizes in the sheet: a font set on a label is lost when its sheet changes.
+    const auto label = [](const QString& colour, int point_size, bool bold) {
+        return QStringLiteral("background: transparent; color: %1; font-size: %2pt; font-weight: %3;")
+            .arg(colour)
+            .arg(scaled(point_size))
+            .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+    };
+    title_->setStyleSheet(label(dark ? QStringLiteral("#b0b0b0") : QStringLiteral("#5a6a7a"), 10, false));
+    value_->setStyleSheet(label(value.name(), 24, true));
+    subtitle_->setStyleSheet(label(dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#5a6a7a"), 9, false));
 }
 
 void MetricCard::mousePressEvent(QMouseEvent* event) {

@@ -20,4 +20,13 @@ void set_scaled_style(QWidget* widget, std::function<QString()> sheet) {
     follow_scale(widget, [widget, sheet = std::move(sheet)] { widget->setStyleSheet(sheet()); });
 }
 
+void set_scaled_font(QWidget* widget, double points, bool bold) {
+    follow_scale(widget, [widget, points, bold] {
+        QFont font = widget->font();
+        font.setPointSize(scaled(points));
+        font.setBold(bold);
+        widget->setFont(font);
+    });
+}
+
 } // namespace brevlon

@@ -17,5 +17,9 @@ namespace brevlon {
 void follow_scale(QObject* owner, std::function<void()> apply);
 // Sets the style sheet `sheet` makes, now and after every such change.
 void set_scaled_style(QWidget* widget, std::function<QString()> sheet);
+// Gives `widget` the font of scaled(points) points, now and after every
+// such change (for widgets without a style sheet of their own: a sheet's
+// font wins over this one).
+void set_scaled_font(QWidget* widget, double points, bool bold);
 
 } // namespace brevlon
