@@ -54,11 +54,17 @@ for theme in light dark; do
     ' _ "$app" "$out" "$theme" "${pages[@]}"
 done
 
-# Dialogs, rendered offscreen with a throw-away database of their own.
+# Dialogs, rendered offscreen with a throw-away database of their own, on a
+# common desktop screen (the offscreen default is 800x800, which dialogs
+# that fit themselves to the screen would take for a small one).
+cat >"$work/screen.json" <<'EOF'
+{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]}
+EOF
 for theme in light dark; do
     shots="$work/dialogs-$theme"
     mkdir -p "$shots"
-    HOME="$work/home-$theme" QT_QPA_PLATFORM=offscreen "$build/bin/dialog_shots" "$shots" "$theme" "$size" >/dev/null
+    HOME="$work/home-$theme" QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
+        "$build/bin/dialog_shots" "$shots" "$theme" "$size" >/dev/null
     for name in add-subscriber campaign-editor-gallery campaign-editor-details send-dialog template-preview \
         wizard-email help-search whats-new; do
         cp "$shots/$name-$theme-$size.png" "$out/$name-$theme.png"

@@ -9,6 +9,7 @@
 #include "ui/campaigns/RecipientChooser.h"
 #include "ui/campaigns/TemplateGalleryWidget.h"
 #include "ui/campaigns/TokenEditorWidget.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -167,7 +168,9 @@ QWidget* CampaignEditorDialog::build_top_line(const QString& title) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QLabel(title, line);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    heading->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(22)));
+    // At large fonts the heading wraps; the buttons keep their whole texts.
+    heading->setWordWrap(true);
     auto* cancel = colored_button(QStringLiteral("Cancel"), "#7f8c8d", line);
     save_button_ = colored_button(QStringLiteral("Save as Draft"), "#3498db", line);
     schedule_button_ = colored_button(QStringLiteral("Schedule"), "#f39c12", line);
@@ -175,8 +178,8 @@ QWidget* CampaignEditorDialog::build_top_line(const QString& title) {
     schedule_button_->setEnabled(SCHEDULING_AVAILABLE);
     send_button_ = colored_button(QStringLiteral("Send Now"), "#9b59b6", line);
     send_button_->setToolTip(QStringLiteral("Send campaign immediately"));
-    row->addWidget(heading);
-    row->addStretch();
+    // The free room goes to the heading, so it wraps only when it must.
+    row->addWidget(heading, 1);
     for (QPushButton* button : {cancel, save_button_, schedule_button_, send_button_})
         row->addWidget(button);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

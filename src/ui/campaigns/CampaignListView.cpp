@@ -111,7 +111,7 @@ QWidget* CampaignListView::build_header() {
     // them at the chosen font size, instead of being cut.
     auto* row = new FlowLayout(header, 0, scaled(6));
     auto* title = new QLabel(QStringLiteral("Campaigns"), header);
-    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(20)); });
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)); });
     edit_button_ = colored_button(QStringLiteral("Edit"), "#3498db", header);
     schedule_button_ = colored_button(QStringLiteral("Schedule"), "#f39c12", header);
     schedule_button_->setToolTip(QStringLiteral("Schedule campaign for later"));

@@ -1,6 +1,7 @@
 #include "ui/campaigns/EmailPreviewPanel.h"
 
 #include "ui/common/HtmlPreviewBrowser.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,10 +15,10 @@ EmailPreviewPanel::EmailPreviewPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Email Preview"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(scaled(18)));
+    title->setWordWrap(true);
     refresh_button_ = new QPushButton(QStringLiteral("Refresh Preview"), this);
-    header->addWidget(title);
-    header->addStretch();
+    header->addWidget(title, 1);
     header->addWidget(refresh_button_);
     layout->addLayout(header);
 

@@ -2,6 +2,7 @@
 
 #include "ui/campaigns/TokenSampleValues.h"
 #include "ui/common/DisplayText.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -13,8 +14,9 @@
 namespace brevlon {
 
 PersonalizationPanel::PersonalizationPanel(QWidget* parent) : QWidget(parent) {
-    setMinimumWidth(240);
-    setMaximumWidth(320);
+    // Wide enough for a field's label at any font size.
+    setMinimumWidth(scaled(240));
+    setMaximumWidth(scaled(320));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Preview Data"), this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));

@@ -4,6 +4,7 @@
 #include "templates/BuiltinTemplates.h"
 #include "ui/campaigns/TemplateCard.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -43,8 +44,10 @@ TemplateGalleryWidget::TemplateGalleryWidget(const std::optional<QList<QVariantM
 
     auto* bottom = new QHBoxLayout;
     selection_label_ = new QLabel(this);
+    // A long name wraps rather than squeezing the button off its text.
+    selection_label_->setWordWrap(true);
     use_button_ = new QPushButton(QStringLiteral("Use Template"), this);
-    use_button_->setMinimumWidth(120);
+    use_button_->setMinimumWidth(scaled(120));
     use_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #3498db; color: white; "
                                               "font-weight: bold; padding: 6px 12px; border-radius: 4px; }"
                                               "QPushButton:disabled { background-color: #bdc3c7; color: #7f8c8d; }"));

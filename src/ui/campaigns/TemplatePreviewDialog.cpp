@@ -9,6 +9,7 @@
 #include "ui/common/HtmlPreviewBrowser.h"
 #include "ui/common/NumberText.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -55,8 +56,9 @@ TemplatePreviewDialog::TemplatePreviewDialog(const QVariantMap& tmpl, QWidget* p
     subject_label_ = new QLabel(this);
     subject_label_->setTextFormat(Qt::PlainText);
     subject_label_->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: bold; background-color: white; color: #2c3e50; "
-                       "border: 1px solid #dee2e6; padding: 6px;"));
+        QStringLiteral("font-size: %1px; font-weight: bold; background-color: white; color: #2c3e50; "
+                       "border: 1px solid #dee2e6; padding: 6px;")
+            .arg(scaled(14)));
     subject_row->addWidget(subject_title);
     subject_row->addWidget(subject_label_, 1);
     left->addLayout(subject_row);
@@ -67,7 +69,7 @@ TemplatePreviewDialog::TemplatePreviewDialog(const QVariantMap& tmpl, QWidget* p
     tabs_->addTab(preview_, QStringLiteral("Preview"));
     source_view_ = new QPlainTextEdit(tabs_);
     source_view_->setReadOnly(true);
-    source_view_->setFont(QFont(QStringLiteral("Consolas"), 10));
+    source_view_->setFont(QFont(QStringLiteral("Consolas"), scaled(10)));
     source_view_->setStyleSheet(QStringLiteral("background-color: #1e1e1e; color: #d4d4d4;"));
     source_view_->setPlainText(text("html_body"));
     tabs_->addTab(source_view_, QStringLiteral("HTML Source"));
@@ -101,11 +103,12 @@ QWidget* TemplatePreviewDialog::build_header() {
     row->setContentsMargins(12, 10, 12, 10);
     const QString category = text("category");
     auto* badge = new QLabel(display_text::token_title(category), band);
-    badge->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; font-size: 11px; "
+    badge->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; font-size: %2px; "
                                         "padding: 3px 8px; border-radius: 3px;")
-                             .arg(TemplateCard::category_color(category)));
+                             .arg(TemplateCard::category_color(category))
+                             .arg(scaled(11)));
     auto* name = new QLabel(text("name"), band);
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #2c3e50;"));
+    name->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: #2c3e50;").arg(scaled(18)));
     description_label_ = new QLabel(display_text::shortened(text("description"), 80, 77), band);
     // The band stays light in both themes, so its texts keep light-theme tones.
     description_label_->setStyleSheet(
@@ -164,9 +167,9 @@ QWidget* TemplatePreviewDialog::build_footer() {
                                    .arg(tokens_.size()),
                                band);
     auto* close = new QPushButton(QStringLiteral("Close"), band);
-    close->setMinimumWidth(100);
+    close->setMinimumWidth(scaled(100));
     use_button_ = new QPushButton(QStringLiteral("Use This Template"), band);
-    use_button_->setMinimumWidth(150);
+    use_button_->setMinimumWidth(scaled(150));
     use_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #3498db; color: white; "
                                               "font-weight: bold; padding: 6px 12px; border-radius: 4px; }"));
     row->addWidget(footer_label_);

@@ -1,6 +1,7 @@
 #include "ui/common/GeometryPersistenceMixin.h"
 
 #include "services/SettingsManager.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -28,7 +29,9 @@ bool GeometryPersistenceMixin::_restore_geometry() {
     QWidget* widget = geometry_widget();
     if (!widget)
         return false;
-    const QSize size = geometry_default_size();
+    // The first size grows with the font, as everything inside does; the
+    // screen bounds it below.
+    const QSize size = geometry_default_size() * scale_factor();
     const bool restored =
         get_settings_manager().restore_window_geometry(widget, geometry_id(), size.width(), size.height());
     fit_to_screen(widget);

@@ -43,7 +43,7 @@ SegmentListView::SegmentListView(Session& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Segments"), this);
-    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(20)); });
+    set_scaled_style(title, [] { return QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(24)); });
     new_button_ = green_button(QStringLiteral("+ New Segment"), this);
     header->addWidget(title);
     header->addStretch();
