@@ -109,7 +109,7 @@ CampaignDetailView::CampaignDetailView(Session& session, QWidget* parent) : QWid
     table_->setAlternatingRowColors(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
-    table_->setMinimumHeight(300);
+    table_->setMinimumHeight(scaled(300));
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionResizeMode(EMAIL, QHeaderView::Stretch);
     columns->setSectionResizeMode(ERROR, QHeaderView::Stretch);

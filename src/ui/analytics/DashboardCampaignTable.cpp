@@ -36,7 +36,7 @@ DashboardCampaignTable::DashboardCampaignTable(QWidget* parent) : QTableWidget(0
     horizontalHeader()->setSectionResizeMode(NAME, QHeaderView::Stretch);
     for (int column = SENT_AT; column < COLUMN_COUNT; ++column)
         horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    setMinimumHeight(160);
+    setMinimumHeight(scaled(160));
     setToolTip(QStringLiteral("Double-click a campaign to open its report"));
     connect(this, &QTableWidget::cellActivated, this, [this](int row, int) {
         if (const qint64 id = campaign_id_at(row); id > 0)

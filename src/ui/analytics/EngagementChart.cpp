@@ -38,7 +38,7 @@ EngagementChart::EngagementChart(QWidget* parent) : QChartView(parent) {
     setChart(chart);
     delete made_by_view;
     setRenderHint(QPainter::Antialiasing);
-    setMinimumHeight(300);
+    setMinimumHeight(scaled(300));
     apply_theme();
     connect(&get_theme_manager(), &ThemeManager::theme_changed, this, &EngagementChart::apply_theme);
 }

@@ -4,6 +4,7 @@
 #include "services/events/SimulationWorker.h"
 #include "ui/analytics/PlainMessage.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,7 +38,7 @@ SimulateEventsDialog::SimulateEventsDialog(QList<Choice> campaigns, Session& ses
     : QDialog(parent), session_(session) {
     setWindowTitle(QStringLiteral("Simulate Delivery Events"));
     setModal(true);
-    setMinimumWidth(450);
+    setMinimumWidth(scaled(450));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
 

@@ -4,6 +4,7 @@
 #include "services/sendgrid/ActivitySyncWorker.h"
 #include "services/sendgrid/ClientConfig.h"
 #include "ui/analytics/PlainMessage.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCloseEvent>
@@ -44,7 +45,7 @@ SyncEventsDialog::SyncEventsDialog(QList<qint64> campaign_ids, CredentialStore& 
     info->setStyleSheet(QStringLiteral("color: #666; padding: 8px;"));
     settings_layout->addWidget(info);
     auto* count = new QLabel(QStringLiteral("Campaigns to sync: %1").arg(campaign_ids_.size()), settings);
-    count->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    count->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(scaled(14)));
     settings_layout->addWidget(count);
     layout->addWidget(settings);
 

@@ -1,6 +1,7 @@
 #include "ui/campaigns/RawHtmlEditor.h"
 
 #include "ui/campaigns/CollapsedImages.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -21,7 +22,7 @@ RawHtmlEditor::RawHtmlEditor(QWidget* parent) : QGroupBox(QStringLiteral("Email 
     collapse_box_->setToolTip(QStringLiteral("Check to hide base64 image data for easier reading. The HTML becomes "
                                              "read-only when collapsed."));
     editor_ = new QPlainTextEdit(this);
-    editor_->setMinimumHeight(200);
+    editor_->setMinimumHeight(scaled(200));
     editor_->setPlaceholderText(QStringLiteral("HTML content..."));
     editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(note);

@@ -3,6 +3,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/segmentation/SegmentService.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -28,7 +29,7 @@ RecipientChooser::RecipientChooser(SubscriberRepository& subscribers, SegmentSer
     consent_label_->setStyleSheet(tone_style(TextTone::MUTED));
     segment_button_ = new QRadioButton(QStringLiteral("Specific Segment"), send_to);
     segment_box_ = new QComboBox(send_to);
-    segment_box_->setMinimumWidth(250);
+    segment_box_->setMinimumWidth(scaled(250));
     segment_box_->setEnabled(false);
     auto* segment_row = new QHBoxLayout;
     segment_row->addWidget(segment_button_);

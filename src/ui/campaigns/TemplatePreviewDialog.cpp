@@ -65,7 +65,7 @@ TemplatePreviewDialog::TemplatePreviewDialog(const QVariantMap& tmpl, QWidget* p
 
     tabs_ = new QTabWidget(this);
     preview_ = new HtmlPreviewBrowser(tabs_);
-    preview_->setMinimumHeight(400);
+    preview_->setMinimumHeight(scaled(400));
     tabs_->addTab(preview_, QStringLiteral("Preview"));
     source_view_ = new QPlainTextEdit(tabs_);
     source_view_->setReadOnly(true);

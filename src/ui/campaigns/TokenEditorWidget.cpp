@@ -183,8 +183,8 @@ QWidget* TokenEditorWidget::make_field(const QString& token, QWidget* parent) {
     // Image blocks only fit into multi-line fields, so those tokens are multi-line too.
     if (MULTILINE_TOKENS().contains(token) || IMAGE_TOKENS().contains(token)) {
         auto* edit = new QPlainTextEdit(parent);
-        edit->setMinimumHeight(80);
-        edit->setMaximumHeight(150);
+        edit->setMinimumHeight(scaled(80));
+        edit->setMaximumHeight(scaled(150));
         edit->setPlaceholderText(placeholder);
         connect(edit, &QPlainTextEdit::textChanged, this, &TokenEditorWidget::values_changed);
         return edit;

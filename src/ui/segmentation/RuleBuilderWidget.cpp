@@ -1,6 +1,7 @@
 #include "ui/segmentation/RuleBuilderWidget.h"
 
 #include "ui/segmentation/RuleChoices.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -43,18 +44,18 @@ RuleBuilderWidget::RuleBuilderWidget(QWidget* parent, bool show_remove_button) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     field_box_ = new QComboBox(this);
-    field_box_->setMinimumWidth(150);
+    field_box_->setMinimumWidth(scaled(150));
     for (SegmentField field : RuleChoices::fields())
         field_box_->addItem(RuleChoices::field_label(field), static_cast<int>(field));
     operator_box_ = new QComboBox(this);
-    operator_box_->setMinimumWidth(150);
+    operator_box_->setMinimumWidth(scaled(150));
     text_input_ = new QLineEdit(this);
     text_input_->setPlaceholderText(QStringLiteral("Value..."));
-    text_input_->setMinimumWidth(150);
+    text_input_->setMinimumWidth(scaled(150));
     number_input_ = new QDoubleSpinBox(this);
     number_input_->setRange(0, MAX_NUMBER);
     number_input_->setDecimals(0);
-    number_input_->setMinimumWidth(100);
+    number_input_->setMinimumWidth(scaled(100));
     number_input_->hide();
     layout->addWidget(field_box_);
     layout->addWidget(operator_box_);
@@ -62,7 +63,7 @@ RuleBuilderWidget::RuleBuilderWidget(QWidget* parent, bool show_remove_button) :
     layout->addWidget(number_input_);
     if (show_remove_button) {
         remove_button_ = new QPushButton(QStringLiteral("X"), this);
-        remove_button_->setMaximumWidth(30);
+        remove_button_->setMaximumWidth(scaled(30));
         remove_button_->setToolTip(QStringLiteral("Remove this rule"));
         layout->addWidget(remove_button_);
         connect(remove_button_, &QPushButton::clicked, this, &RuleBuilderWidget::remove_requested);

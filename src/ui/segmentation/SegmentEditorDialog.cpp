@@ -6,6 +6,7 @@
 #include "ui/segmentation/RuleBuilderWidget.h"
 #include "ui/segmentation/RuleChoices.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QComboBox>
@@ -78,7 +79,7 @@ QWidget* SegmentEditorDialog::build_information() {
     name_input_->setPlaceholderText(QStringLiteral("Enter segment name..."));
     description_input_ = new QPlainTextEdit(group);
     description_input_->setPlaceholderText(QStringLiteral("Enter description..."));
-    description_input_->setMaximumHeight(80);
+    description_input_->setMaximumHeight(scaled(80));
     form->addRow(QStringLiteral("Name:"), name_input_);
     form->addRow(QStringLiteral("Description:"), description_input_);
     return group;
@@ -97,7 +98,7 @@ QWidget* SegmentEditorDialog::build_rules() {
     layout->addLayout(match_row);
     auto* scroll = new QScrollArea(group);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(200);
+    scroll->setMinimumHeight(scaled(200));
     auto* container = new QWidget(scroll);
     rules_layout_ = new QVBoxLayout(container);
     rules_layout_->setSpacing(8);

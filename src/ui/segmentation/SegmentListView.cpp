@@ -116,7 +116,7 @@ QFrame* SegmentListView::build_empty_state() {
                  dark ? QStringLiteral("#555555") : QStringLiteral("#dee2e6"));
     });
     auto* icon = StatusIcon::label(StatusIcon::Kind::CHART, 48, frame);
-    icon->setMinimumWidth(48);
+    icon->setMinimumWidth(scaled(48));
     icon->setMaximumWidth(QWIDGETSIZE_MAX);
     auto* title = new QLabel(QStringLiteral("No Segments Yet"), frame);
     set_scaled_style(title, [] {

@@ -1,6 +1,7 @@
 #include "ui/subscribers/AddSubscriberDialog.h"
 
 #include "ui/subscribers/SubscriberForm.h"
+#include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
@@ -30,7 +31,8 @@ AddSubscriberDialog::AddSubscriberDialog(Session& session, QWidget* parent, Dupl
     form_->set_consent(true, utc_now());
     layout->addWidget(form_);
     auto* note = new QLabel(QStringLiteral("* Required fields"), this);
-    note->setStyleSheet(QStringLiteral("color: #7f8c8d; font-size: 11px;"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     layout->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     save_button_ = buttons->button(QDialogButtonBox::Save);

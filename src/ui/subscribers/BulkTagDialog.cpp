@@ -2,6 +2,7 @@
 
 #include "ui/common/NumberText.h"
 #include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ BulkTagDialog::BulkTagDialog(const QList<qint64>& subscriber_ids, TagOperation o
     const bool adding = operation == TagOperation::ADD;
     setWindowTitle(adding ? QStringLiteral("Bulk Add Tags") : QStringLiteral("Bulk Remove Tags"));
     setModal(true);
-    setMinimumWidth(350);
+    setMinimumWidth(scaled(350));
     auto* layout = new QVBoxLayout(this);
 
     const qsizetype count = subscriber_ids_.size();

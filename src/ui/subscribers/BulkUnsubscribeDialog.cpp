@@ -1,6 +1,8 @@
 #include "ui/subscribers/BulkUnsubscribeDialog.h"
 
 #include "ui/common/NumberText.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCheckBox>
@@ -16,7 +18,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.subscribers.bulk_
 BulkUnsubscribeDialog::BulkUnsubscribeDialog(const QList<qint64>& subscriber_ids, QWidget* parent)
     : WithContextHelp<QDialog>(parent), subscriber_ids_(subscriber_ids) {
     setWindowTitle(QStringLiteral("Bulk Unsubscribe"));
-    setMinimumWidth(400);
+    setMinimumWidth(scaled(400));
     setModal(true);
     const qsizetype count = subscriber_ids_.size();
     auto* layout = new QVBoxLayout(this);
@@ -28,7 +30,7 @@ BulkUnsubscribeDialog::BulkUnsubscribeDialog(const QList<qint64>& subscriber_ids
                  ? QStringLiteral("Are you sure you want to unsubscribe this subscriber?")
                  : QStringLiteral("Are you sure you want to unsubscribe %1 subscribers?").arg(with_thousands(count))),
         this);
-    question->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    question->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(scaled(14)));
     question->setWordWrap(true);
     layout->addWidget(question);
     auto* explanation = new QLabel(QStringLiteral("Unsubscribed subscribers will no longer receive email campaigns.\n"
@@ -40,7 +42,8 @@ BulkUnsubscribeDialog::BulkUnsubscribeDialog(const QList<qint64>& subscriber_ids
         QStringLiteral(
             "Note: Subscribers can be re-subscribed later by editing their profile and re-granting consent."),
         this);
-    note->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     note->setWordWrap(true);
     layout->addWidget(note);
     if (count > CONFIRM_ABOVE) {

@@ -3,6 +3,7 @@
 #include "repositories/SubscriberRepository.h"
 #include "services/import_export/ExportWorker.h"
 #include "services/segmentation/SegmentService.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QButtonGroup>
@@ -29,7 +30,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.subscribers.csv_e
 
 CSVExportDialog::CSVExportDialog(Session& session, QWidget* parent) : WithContextHelp<QDialog>(parent) {
     setWindowTitle(QStringLiteral("Export Subscribers to CSV"));
-    setMinimumWidth(500);
+    setMinimumWidth(scaled(500));
     setModal(true);
     SubscriberRepository subscribers(session);
     total_ = subscribers.count();

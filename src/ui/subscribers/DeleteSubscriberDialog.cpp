@@ -1,5 +1,7 @@
 #include "ui/subscribers/DeleteSubscriberDialog.h"
 
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCheckBox>
@@ -18,7 +20,7 @@ DeleteSubscriberDialog::DeleteSubscriberDialog(const QList<qint64>& subscriber_i
     : WithContextHelp<QDialog>(parent), subscriber_ids_(subscriber_ids) {
     setWindowTitle(QStringLiteral("Confirm Deletion"));
     setModal(true);
-    setMinimumWidth(400);
+    setMinimumWidth(scaled(400));
     const qsizetype count = subscriber_ids_.size();
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
@@ -28,14 +30,14 @@ DeleteSubscriberDialog::DeleteSubscriberDialog(const QList<qint64>& subscriber_i
                        (count == 1 ? QStringLiteral("Are you sure you want to delete this subscriber?")
                                    : QStringLiteral("Are you sure you want to delete %1 subscribers?").arg(count)),
                    this);
-    question->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    question->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(scaled(14)));
     question->setWordWrap(true);
     layout->addWidget(question);
 
     if (!emails.isEmpty()) {
         layout->addWidget(new QLabel(QStringLiteral("The following subscribers will be deleted:"), this));
         address_list_ = new QListWidget(this);
-        address_list_->setMaximumHeight(150);
+        address_list_->setMaximumHeight(scaled(150));
         address_list_->addItems(emails.mid(0, LISTED_ADDRESSES));
         if (emails.size() > LISTED_ADDRESSES)
             address_list_->addItem(QStringLiteral("... and %1 more").arg(emails.size() - LISTED_ADDRESSES));
@@ -48,7 +50,8 @@ DeleteSubscriberDialog::DeleteSubscriberDialog(const QList<qint64>& subscriber_i
     auto* warning = new QLabel(
         QStringLiteral("⚠️ Hard delete will permanently remove all subscriber data including delivery history."),
         this);
-    warning->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 11px;"));
+    warning->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::ERROR).name()).arg(scaled(11)));
     warning->setWordWrap(true);
     layout->addWidget(warning);
 

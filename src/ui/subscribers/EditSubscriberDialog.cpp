@@ -3,6 +3,8 @@
 #include "models/Subscriber.h"
 #include "ui/subscribers/SubscriberForm.h"
 #include "ui/subscribers/TagSelectionWidget.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 
@@ -36,20 +38,22 @@ EditSubscriberDialog::EditSubscriberDialog(Session& session, qint64 subscriber_i
       is_duplicate_(std::move(is_duplicate)) {
     setWindowTitle(QStringLiteral("Edit Subscriber"));
     setModal(true);
-    setMinimumWidth(400);
+    setMinimumWidth(scaled(400));
     auto* layout = new QVBoxLayout(this);
     // Never smaller than what it holds: with a fixed minimum alone, a
     // larger font or more tags would squeeze rows over each other.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setSpacing(12);
     auto* id_label = new QLabel(QStringLiteral("Subscriber ID: %1").arg(subscriber_id), this);
-    id_label->setStyleSheet(QStringLiteral("color: #7f8c8d; font-size: 11px;"));
+    id_label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     layout->addWidget(id_label);
     form_ = new SubscriberForm(session, 8, this);
     form_->set_consent(false, utc_now());
     layout->addWidget(form_);
     auto* note = new QLabel(QStringLiteral("* Required fields"), this);
-    note->setStyleSheet(QStringLiteral("color: #7f8c8d; font-size: 11px;"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     layout->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     save_button_ = buttons->button(QDialogButtonBox::Save);

@@ -2,6 +2,8 @@
 
 #include "services/import_export/SubscriberExportService.h"
 #include "ui/common/NumberText.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QCheckBox>
@@ -28,7 +30,7 @@ ExportSubscriberDialog::ExportSubscriberDialog(int selected_count, int filtered_
     : WithContextHelp<QDialog>(parent), selected_count_(selected_count), filtered_count_(filtered_count),
       total_count_(total_count) {
     setWindowTitle(QStringLiteral("Export Subscribers"));
-    setMinimumWidth(400);
+    setMinimumWidth(scaled(400));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
@@ -63,7 +65,8 @@ ExportSubscriberDialog::ExportSubscriberDialog(int selected_count, int filtered_
     header_box_->setChecked(true);
     layout->addWidget(header_box_);
     auto* note = new QLabel(QStringLiteral("The file will be saved as UTF-8 CSV, compatible with Excel."), this);
-    note->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     layout->addWidget(note);
 
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "services/imap/UnsubscribeAddresses.h"
 #include "services/imap/UnsubscribeProcessor.h"
 #include "services/imap/UnsubscribeScanWorker.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QColor>
@@ -70,14 +71,14 @@ ProcessUnsubscribesDialog::ProcessUnsubscribesDialog(QWidget* parent, Credential
     findings_table_->setHeaderLabels(
         {QStringLiteral("Address"), QStringLiteral("Sender"), QStringLiteral("Date"), QStringLiteral("Note")});
     findings_table_->setRootIsDecorated(false);
-    findings_table_->setMinimumHeight(120);
+    findings_table_->setMinimumHeight(scaled(120));
     findings_table_->header()->setStretchLastSection(true);
     findings_table_->hide();
     layout->addWidget(findings_table_);
 
     layout->addWidget(new QLabel(QStringLiteral("Email addresses to unsubscribe:"), this));
     input_ = new QPlainTextEdit(this);
-    input_->setMinimumHeight(150);
+    input_->setMinimumHeight(scaled(150));
     input_->setPlaceholderText(
         QStringLiteral("Paste email addresses here...\n\nExamples:\njane.doe@example.org\njohn@example.com\n\nOr paste "
                        "entire email content - addresses will be extracted automatically.\nOr use 'Scan Inbox' to "
@@ -100,7 +101,7 @@ ProcessUnsubscribesDialog::ProcessUnsubscribesDialog(QWidget* parent, Credential
     layout->addWidget(new QLabel(QStringLiteral("Results:"), this));
     results_ = new QTextEdit(this);
     results_->setReadOnly(true);
-    results_->setMinimumHeight(120);
+    results_->setMinimumHeight(scaled(120));
     results_->setStyleSheet(QStringLiteral("background-color: #f8f9fa; font-family: monospace;"));
     layout->addWidget(results_);
     status_ = grey_italic(QString(), this);

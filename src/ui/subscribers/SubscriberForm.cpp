@@ -3,6 +3,8 @@
 #include "models/Subscriber.h"
 #include "ui/common/SingleTabStop.h"
 #include "ui/subscribers/TagSelectionWidget.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 #include "utils/EmailAddressRule.h"
 
@@ -78,7 +80,8 @@ QWidget* SubscriberForm::field_with_error(QLineEdit* input, QLabel* error) {
     auto* column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    error->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    error->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::ERROR).name()).arg(scaled(11)));
     error->hide();
     column->addWidget(input);
     column->addWidget(error);

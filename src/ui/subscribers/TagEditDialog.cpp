@@ -1,5 +1,7 @@
 #include "ui/subscribers/TagEditDialog.h"
 
+#include "ui/theme/ThemeManager.h"
+
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,7 +16,7 @@ namespace brevlon {
 TagEditDialog::TagEditDialog(QWidget* parent, const std::optional<Tag>& tag) : QDialog(parent) {
     setWindowTitle(tag ? QStringLiteral("Edit Tag") : QStringLiteral("New Tag"));
     setModal(true);
-    setMinimumWidth(350);
+    setMinimumWidth(scaled(350));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     name_input_ = new QLineEdit(this);
@@ -24,7 +26,7 @@ TagEditDialog::TagEditDialog(QWidget* parent, const std::optional<Tag>& tag) : Q
     description_input_->setMaxLength(255);
     description_input_->setPlaceholderText(QStringLiteral("Optional description"));
     preview_ = new QLabel(this);
-    preview_->setFixedSize(24, 24);
+    preview_->setFixedSize(scaled(24), scaled(24));
     choose_button_ = new QPushButton(QStringLiteral("Choose Color"), this);
     clear_button_ = new QPushButton(QStringLiteral("Clear"), this);
     auto* colour_row = new QHBoxLayout();

@@ -5,6 +5,8 @@
 #include "repositories/TagRepository.h"
 #include "ui/common/FlowLayout.h"
 #include "ui/subscribers/TagChip.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QHBoxLayout>
@@ -60,7 +62,8 @@ TagSelectionWidget::TagSelectionWidget(Session& session, QWidget* parent) : QWid
     input_error_ = new QLabel(this);
     input_error_->setTextFormat(Qt::PlainText);
     input_error_->setWordWrap(true);
-    input_error_->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    input_error_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::ERROR).name()).arg(scaled(11)));
     input_error_->hide();
     layout->addWidget(input_error_);
     connect(input_, &QLineEdit::textChanged, input_error_, &QLabel::hide);

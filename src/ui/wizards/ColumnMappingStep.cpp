@@ -2,6 +2,8 @@
 
 #include "services/import_export/FieldAliases.h"
 #include "services/import_export/ImportRow.h"
+#include "ui/theme/TextTone.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/DateTimeText.h"
 
 #include <QCheckBox>
@@ -21,7 +23,7 @@ namespace brevlon {
 ColumnMappingStep::ColumnMappingStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Map Columns to Fields"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(18)));
     layout->addWidget(title);
     auto* description = new QLabel(QStringLiteral("Map each CSV column to a subscriber field. The wizard has "
                                                   "automatically detected MailChimp-style columns."),
@@ -54,7 +56,8 @@ ColumnMappingStep::ColumnMappingStep(QWidget* parent) : QWidget(parent) {
     auto* note = new QLabel(QStringLiteral("Note: If your CSV has a consent column, map it above. Otherwise, check "
                                            "this box if all subscribers have given consent."),
                             consent);
-    note->setStyleSheet(QStringLiteral("color: #666; font-size: 11px;"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(text_tone_colour(TextTone::MUTED).name()).arg(scaled(11)));
     note->setWordWrap(true);
     consent_layout->addWidget(note);
     update_existing_ = new QCheckBox(

@@ -1,6 +1,7 @@
 #include "ui/wizards/FileSelectionStep.h"
 
 #include "services/import_export/CsvReader.h"
+#include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ static const Logger logger = Logger::module(QStringLiteral("ui.wizards.csv_impor
 FileSelectionStep::FileSelectionStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Select CSV File"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(18)));
     layout->addWidget(title);
     auto* description = new QLabel(QStringLiteral("Select a CSV file containing your subscriber list. The wizard "
                                                   "supports MailChimp exports and standard CSV formats."),
@@ -51,7 +52,7 @@ FileSelectionStep::FileSelectionStep(QWidget* parent) : QWidget(parent) {
     auto* preview_layout = new QVBoxLayout(preview_group);
     preview_ = new QTableWidget(preview_group);
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    preview_->setMinimumHeight(200);
+    preview_->setMinimumHeight(scaled(200));
     preview_->setAlternatingRowColors(true);
     preview_->horizontalHeader()->setStretchLastSection(true);
     preview_layout->addWidget(preview_);

@@ -2,6 +2,7 @@
 
 #include "services/CsvWriter.h"
 #include "services/import_export/ImportWorker.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -20,7 +21,7 @@ namespace brevlon {
 ImportProgressStep::ImportProgressStep(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(QStringLiteral("Importing Subscribers"), this);
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    title_->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(scaled(18)));
     layout->addWidget(title_);
     description_ = new QLabel(QStringLiteral("Please wait while subscribers are imported..."), this);
     description_->setStyleSheet(QStringLiteral("color: #666;"));
@@ -46,7 +47,7 @@ ImportProgressStep::ImportProgressStep(QWidget* parent) : QWidget(parent) {
     errors_->setHorizontalHeaderLabels({QStringLiteral("Row"), QStringLiteral("Email"), QStringLiteral("Error")});
     errors_->horizontalHeader()->setStretchLastSection(true);
     errors_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    errors_->setMaximumHeight(150);
+    errors_->setMaximumHeight(scaled(150));
     results_layout->addWidget(errors_);
     save_errors_ = new QPushButton(QStringLiteral("Save Failed Rows..."), results_);
     results_layout->addWidget(save_errors_, 0, Qt::AlignLeft);
