@@ -23,16 +23,18 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace brevlon;
 
 namespace {
 
-const char* const USAGE = "usage: unsubscribe_scan_bench [RUNS] [--per-message-reference]\n"
-                          "  RUNS: timed runs of each side after one warm-up (default 3); medians are compared\n"
-                          "  --per-message-reference: also time the reference fetching one message per command\n"
-                          "  needs the test peers' env.sh sourced (tools/testpeers/peers.py)\n";
+const char* const USAGE =
+    "usage: unsubscribe_scan_bench [RUNS] [--per-message-reference]\n"
+    "  RUNS: timed rounds after one warm-up round, the sides in turn (default 3); medians are compared\n"
+    "  --per-message-reference: also time the reference fetching one message per command\n"
+    "  needs the test peers' env.sh sourced (tools/testpeers/peers.py)\n";
 
 const QString BULK_FOLDER = QStringLiteral("Bulk Requests");
 
@@ -95,21 +97,28 @@ Counts reference_scan(const UnsubscribeScanRequest& request, const QString& scri
     return counts;
 }
 
-// Median seconds of runs calls after one warm-up; every call must find the
-// expected counts.
-bool timed(const char* name, const std::function<Counts()>& run, int runs, const Counts& expected, double* median) {
+struct Side {
+    const char* name;
+    std::function<Counts()> run;
     std::vector<double> samples;
-    for (int i = 0; i <= runs; ++i) {
-        const Counts counts = run();
-        if (counts.requests != expected.requests || counts.addresses != expected.addresses) {
-            std::fprintf(stderr, "%s found %d requests and %d addresses, expected %d and %d\n", name, counts.requests,
-                         counts.addresses, expected.requests, expected.addresses);
-            return false;
+};
+
+// Runs the sides in turn, one warm-up round and then `runs` timed rounds, so
+// that a change in the machine's load during the run falls on both alike.
+// Every run must find the expected counts.
+bool timed_in_turn(std::vector<Side>& sides, int runs, const Counts& expected) {
+    for (int round = 0; round <= runs; ++round) {
+        for (Side& side : sides) {
+            const Counts counts = side.run();
+            if (counts.requests != expected.requests || counts.addresses != expected.addresses) {
+                std::fprintf(stderr, "%s found %d requests and %d addresses, expected %d and %d\n", side.name,
+                             counts.requests, counts.addresses, expected.requests, expected.addresses);
+                return false;
+            }
+            if (round > 0)
+                side.samples.push_back(counts.seconds);
         }
-        if (i > 0)
-            samples.push_back(counts.seconds);
     }
-    *median = bench::median(samples);
     return true;
 }
 
@@ -147,21 +156,20 @@ int main(int argc, char** argv) {
 
     std::printf("scanning \"%s\": %d requests, %d addresses; medians of %d runs after a warm-up\n",
                 qPrintable(BULK_FOLDER), expected.requests, expected.addresses, runs);
-    double ours = 0, reference = 0;
-    if (!timed(
-            "UnsubscribeScanner", [&] { return app_scan(request); }, runs, expected, &ours) ||
-        !timed(
-            "reference", [&] { return reference_scan(request, script, batch); }, runs, expected, &reference))
+    std::vector<Side> sides{{"UnsubscribeScanner", [&] { return app_scan(request); }, {}},
+                            {"reference", [&] { return reference_scan(request, script, batch); }, {}}};
+    if (per_message)
+        sides.push_back({"reference, one per FETCH", [&] { return reference_scan(request, script, 1); }, {}});
+    if (!timed_in_turn(sides, runs, expected))
         return 1;
+    const double ours = bench::median(sides[0].samples);
+    const double reference = bench::median(sides[1].samples);
     std::printf("%-52s %10.3f s\n", "UnsubscribeScanner", ours);
     std::printf("%-52s %10.3f s\n", qPrintable(QStringLiteral("imaplib + email, %1 messages per FETCH").arg(batch)),
                 reference);
     std::printf("ratio %.2f (goal <= 1)\n", ours / reference);
     if (per_message) {
-        double one_by_one = 0;
-        if (!timed(
-                "reference", [&] { return reference_scan(request, script, 1); }, 1, expected, &one_by_one))
-            return 1;
+        const double one_by_one = bench::median(sides[2].samples);
         std::printf("%-52s %10.3f s (ratio %.2f)\n", "imaplib + email, one message per FETCH", one_by_one,
                     ours / one_by_one);
     }

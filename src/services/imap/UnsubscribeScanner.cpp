@@ -5,7 +5,11 @@
 #include "services/imap/UnsubscribeFindings.h"
 #include "utils/Logger.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vmime/vmime.hpp>
 
@@ -125,8 +129,53 @@ std::optional<std::vector<Wanted>> within_cap(ImapClient& client, const std::vec
     return wanted;
 }
 
+// A fetched mail within the cap, and what parsing it gave.
+struct Arrived {
+    int number = 0;
+    QByteArray bytes;
+};
+
+// A batch being parsed on the thread pool while the next one is read.
+class ParsedBatch {
+  public:
+    ParsedBatch(QList<Arrived> arrived, int max_nesting) : arrived_(std::move(arrived)) {
+        // Reading mail is most of a scan's work and each mail stands alone.
+        parsed_ = QtConcurrent::mapped(
+            arrived_, [max_nesting](const Arrived& a) { return UnsubscribeMessage::parse(a.bytes, max_nesting); });
+    }
+    ParsedBatch(const ParsedBatch&) = delete;
+    ParsedBatch& operator=(const ParsedBatch&) = delete;
+    ~ParsedBatch() { parsed_.waitForFinished(); }
+
+    // Adds the batch's requests to the result, in folder order.
+    void add_to(UnsubscribeScanResult& result, UnsubscribeFindings& findings) {
+        parsed_.waitForFinished();
+        for (qsizetype i = 0; i < arrived_.size(); ++i) {
+            const UnsubscribeMessage message = parsed_.resultAt(static_cast<int>(i));
+            if (!message.error.isEmpty()) {
+                const Heading heading = heading_of(arrived_[i].bytes);
+                if (UnsubscribeMessage::is_request_subject(heading.subject)) {
+                    ++result.message_count;
+                    result.skipped << SkippedRequest{arrived_[i].number, heading.sender, message.error};
+                }
+                continue;
+            }
+            if (!UnsubscribeMessage::is_request_subject(message.subject))
+                continue;
+            ++result.message_count;
+            findings.add(message);
+        }
+    }
+
+  private:
+    QList<Arrived> arrived_;
+    QFuture<UnsubscribeMessage> parsed_;
+};
+
 // Fetches the wanted mails many per exchange and adds what the requests
-// among them say. False when cancelled.
+// among them say. Three things overlap: the server prepares the next batch,
+// this thread reads the last one, the pool parses the one before. False
+// when cancelled.
 bool read_requests(ImapClient& client, const std::vector<Wanted>& wanted, const UnsubscribeScanRequest& request,
                    UnsubscribeScanResult& result, const std::shared_ptr<const std::atomic_bool>& cancel) {
     UnsubscribeFindings findings(result, request);
@@ -142,13 +191,14 @@ bool read_requests(ImapClient& client, const std::vector<Wanted>& wanted, const 
         return true;
     client.restart_deadline();
     std::size_t end = send(0);
+    std::unique_ptr<ParsedBatch> parsing;
     for (std::size_t first = 0; first < wanted.size();) {
         if (cancelled(cancel))
             return false;
         client.restart_deadline();
         const std::map<std::size_t, ImapClient::Fetched> raw = client.read_fetch();
-        // The server prepares the next batch while this one is parsed.
         const std::size_t next_end = end < wanted.size() ? send(end) : end;
+        QList<Arrived> arrived;
         for (std::size_t i = first; i < end; ++i) {
             const int number = wanted[i].number;
             const auto found = raw.find(static_cast<std::size_t>(number));
@@ -156,31 +206,24 @@ bool read_requests(ImapClient& client, const std::vector<Wanted>& wanted, const 
                 continue; // gone since the search
             const QByteArray& bytes = found->second.section;
             // The size the server announced is checked again on what came.
-            if (bytes.size() > request.max_message_bytes) {
-                const Heading heading = heading_of(bytes);
-                if (UnsubscribeMessage::is_request_subject(heading.subject)) {
-                    ++result.message_count;
-                    result.skipped << too_large(number, heading.sender, request);
-                }
+            if (bytes.size() <= request.max_message_bytes) {
+                arrived.append({number, bytes});
                 continue;
             }
-            UnsubscribeMessage message = UnsubscribeMessage::parse(bytes, request.max_nesting);
-            if (!message.error.isEmpty()) {
-                const Heading heading = heading_of(bytes);
-                if (UnsubscribeMessage::is_request_subject(heading.subject)) {
-                    ++result.message_count;
-                    result.skipped << SkippedRequest{number, heading.sender, message.error};
-                }
-                continue;
+            const Heading heading = heading_of(bytes);
+            if (UnsubscribeMessage::is_request_subject(heading.subject)) {
+                ++result.message_count;
+                result.skipped << too_large(number, heading.sender, request);
             }
-            if (!UnsubscribeMessage::is_request_subject(message.subject))
-                continue;
-            ++result.message_count;
-            findings.add(message);
         }
+        auto next = std::make_unique<ParsedBatch>(std::move(arrived), request.max_nesting);
+        if (parsing)
+            parsing->add_to(result, findings);
+        parsing = std::move(next);
         first = end;
         end = next_end;
     }
+    parsing->add_to(result, findings);
     return true;
 }
 
