@@ -9,7 +9,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vmime/vmime.hpp>
 
@@ -129,48 +128,46 @@ std::optional<std::vector<Wanted>> within_cap(ImapClient& client, const std::vec
     return wanted;
 }
 
-// A fetched mail within the cap, and what parsing it gave.
+// A fetched mail within the cap.
 struct Arrived {
     int number = 0;
     QByteArray bytes;
 };
 
-// A batch being parsed on the thread pool while the next one is read.
-class ParsedBatch {
-  public:
-    ParsedBatch(QList<Arrived> arrived, int max_nesting) : arrived_(std::move(arrived)) {
-        // Reading mail is most of a scan's work and each mail stands alone.
-        parsed_ = QtConcurrent::mapped(
-            arrived_, [max_nesting](const Arrived& a) { return UnsubscribeMessage::parse(a.bytes, max_nesting); });
-    }
-    ParsedBatch(const ParsedBatch&) = delete;
-    ParsedBatch& operator=(const ParsedBatch&) = delete;
-    ~ParsedBatch() { parsed_.waitForFinished(); }
-
-    // Adds the batch's requests to the result, in folder order.
-    void add_to(UnsubscribeScanResult& result, UnsubscribeFindings& findings) {
-        parsed_.waitForFinished();
-        for (qsizetype i = 0; i < arrived_.size(); ++i) {
-            const UnsubscribeMessage message = parsed_.resultAt(static_cast<int>(i));
-            if (!message.error.isEmpty()) {
-                const Heading heading = heading_of(arrived_[i].bytes);
-                if (UnsubscribeMessage::is_request_subject(heading.subject)) {
-                    ++result.message_count;
-                    result.skipped << SkippedRequest{arrived_[i].number, heading.sender, message.error};
-                }
-                continue;
-            }
-            if (!UnsubscribeMessage::is_request_subject(message.subject))
-                continue;
-            ++result.message_count;
-            findings.add(message);
-        }
-    }
-
-  private:
-    QList<Arrived> arrived_;
-    QFuture<UnsubscribeMessage> parsed_;
+// A batch being parsed on the thread pool while the next one is read (the
+// pool keeps its own copy of the batch).
+struct Parsing {
+    QList<Arrived> arrived;
+    QFuture<UnsubscribeMessage> parsed;
 };
+
+Parsing start_parsing(QList<Arrived> arrived, int max_nesting) {
+    // Reading mail is most of a scan's work and each mail stands alone.
+    QFuture<UnsubscribeMessage> parsed = QtConcurrent::mapped(
+        arrived, [max_nesting](const Arrived& a) { return UnsubscribeMessage::parse(a.bytes, max_nesting); });
+    return Parsing{std::move(arrived), std::move(parsed)};
+}
+
+// Adds a parsed batch's requests to the result, in folder order.
+void add_parsed(Parsing& batch, UnsubscribeScanResult& result, UnsubscribeFindings& findings) {
+    batch.parsed.waitForFinished();
+    for (qsizetype i = 0; i < batch.arrived.size(); ++i) {
+        const UnsubscribeMessage message = batch.parsed.resultAt(static_cast<int>(i));
+        const Arrived& mail = batch.arrived[i];
+        if (!message.error.isEmpty()) {
+            const Heading heading = heading_of(mail.bytes);
+            if (UnsubscribeMessage::is_request_subject(heading.subject)) {
+                ++result.message_count;
+                result.skipped << SkippedRequest{mail.number, heading.sender, message.error};
+            }
+            continue;
+        }
+        if (!UnsubscribeMessage::is_request_subject(message.subject))
+            continue;
+        ++result.message_count;
+        findings.add(message);
+    }
+}
 
 // Fetches the wanted mails many per exchange and adds what the requests
 // among them say. Three things overlap: the server prepares the next batch,
@@ -191,10 +188,13 @@ bool read_requests(ImapClient& client, const std::vector<Wanted>& wanted, const 
         return true;
     client.restart_deadline();
     std::size_t end = send(0);
-    std::unique_ptr<ParsedBatch> parsing;
+    std::optional<Parsing> parsing;
     for (std::size_t first = 0; first < wanted.size();) {
-        if (cancelled(cancel))
+        if (cancelled(cancel)) {
+            if (parsing)
+                parsing->parsed.waitForFinished();
             return false;
+        }
         client.restart_deadline();
         const std::map<std::size_t, ImapClient::Fetched> raw = client.read_fetch();
         const std::size_t next_end = end < wanted.size() ? send(end) : end;
@@ -216,14 +216,14 @@ bool read_requests(ImapClient& client, const std::vector<Wanted>& wanted, const 
                 result.skipped << too_large(number, heading.sender, request);
             }
         }
-        auto next = std::make_unique<ParsedBatch>(std::move(arrived), request.max_nesting);
+        Parsing next = start_parsing(std::move(arrived), request.max_nesting);
         if (parsing)
-            parsing->add_to(result, findings);
+            add_parsed(*parsing, result, findings);
         parsing = std::move(next);
         first = end;
         end = next_end;
     }
-    parsing->add_to(result, findings);
+    add_parsed(*parsing, result, findings);
     return true;
 }
 
