@@ -19,10 +19,11 @@ struct UnsubscribeScanRequest {
     int max_addresses_per_message = 5;
     // Request mails are fetched many per exchange (a round trip each would
     // dominate the scan): at most this many, of at most this many bytes
-    // together, so that the exchange's time-out still fits what it carries
-    // (one mail over the byte budget goes alone).
+    // together, so that no exchange carries more than one mail at the size
+    // cap may and the exchange's time-out still fits it (a mail over the
+    // byte budget goes alone).
     int fetch_batch = 200;
-    qint64 fetch_batch_bytes = 4 * 1024 * 1024;
+    qint64 fetch_batch_bytes = 1024 * 1024;
 };
 
 // Reads unsubscribe requests from an IMAP folder without changing it: the
