@@ -120,6 +120,61 @@ std::vector<std::size_t> ImapClient::search(const std::vector<std::string>& keys
     return numbers;
 }
 
+std::map<std::size_t, ImapClient::Fetched> ImapClient::fetch(const std::vector<std::size_t>& numbers,
+                                                             const std::string& items) {
+    if (numbers.empty())
+        return {};
+    send_fetch(numbers, items);
+    return read_fetch();
+}
+
+namespace {
+
+vmime::shared_ptr<vmime::net::imap::IMAPConnection>
+search_connection(const vmime::shared_ptr<vmime::net::store>& store,
+                  const vmime::shared_ptr<vmime::net::folder>& folder) {
+    auto imap = vmime::dynamicCast<vmime::net::imap::IMAPStore>(store);
+    auto connection = imap ? imap->getConnection() : nullptr;
+    if (!connection || !folder)
+        throw vmime::exceptions::illegal_state("No folder open");
+    return connection;
+}
+
+} // namespace
+
+void ImapClient::send_fetch(const std::vector<std::size_t>& numbers, const std::string& items) {
+    using namespace vmime::net::imap;
+    auto connection = search_connection(store_, folder_);
+    // On the connection search() examined the folder with: the library's
+    // own fetch matches each answer against every message of the folder,
+    // which grows with the square of the count.
+    const std::string set = IMAPUtils::messageSetToSequenceSet(vmime::net::messageSet::byNumber(numbers));
+    connection->sendCommand(IMAPCommand::createCommand("FETCH " + set + " (" + items + ")"));
+}
+
+std::map<std::size_t, ImapClient::Fetched> ImapClient::read_fetch() {
+    auto connection = search_connection(store_, folder_);
+    const std::unique_ptr<IMAPParser::response> response = answer(*connection, "FETCH");
+    std::map<std::size_t, Fetched> fetched;
+    for (const IMAPParser::continue_req_or_response_data* item : response->continue_req_or_response_data()) {
+        const IMAPParser::response_data* data = item->response_data();
+        const IMAPParser::message_data* message = data ? data->message_data() : nullptr;
+        if (!message || message->type() != IMAPParser::message_data::FETCH || !message->msg_att())
+            continue;
+        Fetched& out = fetched[message->number()];
+        for (const IMAPParser::msg_att_item* att : message->msg_att()->items()) {
+            if (att->type() == IMAPParser::msg_att_item::RFC822_SIZE && att->number()) {
+                out.size = static_cast<qint64>(att->number()->value());
+            } else if (att->type() == IMAPParser::msg_att_item::BODY_SECTION && att->nstring() &&
+                       !att->nstring()->isNIL()) {
+                const std::string& bytes = att->nstring()->value();
+                out.section = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            }
+        }
+    }
+    return fetched;
+}
+
 void ImapClient::logout() noexcept {
     try {
         if (folder_ && folder_->isOpen())

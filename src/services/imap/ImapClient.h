@@ -3,9 +3,11 @@
 #include "services/imap/DeadlineTimeoutHandler.h"
 #include "services/imap/ImapServerConfig.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,21 @@ class ImapClient {
     // (IMAP SEARCH syntax, e.g. {"SUBJECT", "\"text\""}). A refusal throws
     // vmime::exceptions::command_error.
     std::vector<std::size_t> search(const std::vector<std::string>& keys);
+    struct Fetched {
+        qint64 size = -1;   // RFC822.SIZE, when asked for
+        QByteArray section; // the one BODY.PEEK[...] section asked for
+    };
+    // Fetches `items` (e.g. "RFC822.SIZE BODY.PEEK[]"; PEEK so that no flag
+    // is set) of the messages with these numbers in the folder the last
+    // search examined, all in one exchange. A message the server did not
+    // send is missing from the map. A refusal throws
+    // vmime::exceptions::command_error.
+    std::map<std::size_t, Fetched> fetch(const std::vector<std::size_t>& numbers, const std::string& items);
+    // The same in two halves, so that the server can prepare the next answer
+    // while the caller works through the last one: send the next command
+    // right after reading an answer. Answers come in the order sent.
+    void send_fetch(const std::vector<std::size_t>& numbers, const std::string& items);
+    std::map<std::size_t, Fetched> read_fetch();
     // Gives the next exchange a full time-out of its own; without it the
     // time-out covers the whole connection.
     void restart_deadline();

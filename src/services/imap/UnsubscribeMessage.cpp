@@ -34,6 +34,32 @@ bool convertible(const vmime::word& word) {
     return QStringDecoder(word.getCharset().getName().c_str()).isValid();
 }
 
+// Plain ASCII in a charset that writes it as is: the address needs no
+// conversion (the library's own writing out converts each word, which costs
+// more than the rest of reading a small mail).
+bool plain_word(const vmime::word& word) {
+    const QByteArray charset = QByteArray::fromStdString(word.getCharset().getName()).toLower();
+    if (charset != "us-ascii" && charset != "utf-8")
+        return false;
+    for (const char c : word.getBuffer())
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e)
+            return false;
+    return true;
+}
+
+QString sender_address(const vmime::emailAddress& email) {
+    if (plain_word(email.getLocalName()) && plain_word(email.getDomainName())) {
+        const QString address =
+            from_std(email.getLocalName().getBuffer() + "@" + email.getDomainName().getBuffer()).toLower();
+        if (UnsubscribeAddresses::is_address(address))
+            return address;
+    }
+    if (!convertible(email.getLocalName()) || !convertible(email.getDomainName()))
+        return QString();
+    const QString address = from_std(email.toString()).trimmed().toLower();
+    return UnsubscribeAddresses::is_address(address) ? address : QString();
+}
+
 vmime::mediaType media_type_of(const vmime::shared_ptr<const vmime::header>& header) {
     if (auto field = header->findField(vmime::fields::CONTENT_TYPE))
         if (auto type = field->getValue<vmime::mediaType>())
@@ -118,14 +144,8 @@ UnsubscribeMessage UnsubscribeMessage::parse(const QByteArray& raw, int max_nest
         parsed->parse(std::string(raw.constData(), static_cast<size_t>(raw.size())));
         const auto header = parsed->getHeader();
         if (auto from = header->findField(vmime::fields::FROM)) {
-            if (auto mailbox = from->getValue<vmime::mailbox>()) {
-                const vmime::emailAddress& email = mailbox->getEmail();
-                if (convertible(email.getLocalName()) && convertible(email.getDomainName())) {
-                    const QString address = from_std(email.toString()).trimmed().toLower();
-                    if (UnsubscribeAddresses::is_address(address))
-                        message.from_address = address;
-                }
-            }
+            if (auto mailbox = from->getValue<vmime::mailbox>())
+                message.from_address = sender_address(mailbox->getEmail());
         }
         if (auto subject = header->findField(vmime::fields::SUBJECT))
             if (auto text = subject->getValue<vmime::text>())

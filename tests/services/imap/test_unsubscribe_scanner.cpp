@@ -203,6 +203,52 @@ class TestUnsubscribeScanner : public QObject {
         QCOMPARE(maildir_listing(folder_dir), before);
     }
 
+    // Mail is fetched many messages per exchange; however the exchanges
+    // are cut, the scan finds the same, skips the same and changes nothing.
+    void fetch_batches_data() {
+        QTest::addColumn<int>("batch");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("one per exchange") << 1 << qint64(4 * 1024 * 1024);
+        QTest::newRow("three per exchange") << 3 << qint64(4 * 1024 * 1024);
+        QTest::newRow("byte budget below every mail") << 200 << qint64(1);
+        QTest::newRow("byte budget of a few mails") << 200 << qint64(3000);
+    }
+
+    void fetch_batches() {
+        BREVLON_REQUIRE_TEST_PEERS(peers);
+        QFETCH(int, batch);
+        QFETCH(qint64, bytes);
+        const QJsonObject manifest = peers.imap_manifest_json();
+        const QString hostile = QStringLiteral("Hostile Requests");
+        const QJsonObject expected = manifest["folders"][hostile]["expected"].toObject();
+        const QString folder_dir = manifest["root"].toString() + "/." + hostile;
+        const QStringList before = maildir_listing(folder_dir);
+
+        UnsubscribeScanRequest req = request(hostile);
+        req.fetch_batch = batch;
+        req.fetch_batch_bytes = bytes;
+        const UnsubscribeScanResult result = UnsubscribeScanner::scan(req);
+        QCOMPARE(result.outcome, Outcome::FOUND);
+        QCOMPARE(result.message_count, expected["request_count"].toInt());
+        QStringList applied, confirm, skipped;
+        for (const UnsubscribeFinding& f : result.findings)
+            (f.needs_confirmation ? confirm : applied) << f.address;
+        for (const SkippedRequest& s : result.skipped)
+            skipped << s.sender;
+        QCOMPARE(applied, strings(expected["applied"]));
+        QCOMPARE(confirm, strings(expected["needs_confirmation"]));
+        QCOMPARE(skipped, strings(expected["skipped_senders"]));
+        QCOMPARE(maildir_listing(folder_dir), before);
+
+        req = request(peers.imap_seeded_folder);
+        req.fetch_batch = batch;
+        req.fetch_batch_bytes = bytes;
+        QStringList found;
+        for (const UnsubscribeFinding& f : UnsubscribeScanner::scan(req).findings)
+            found << f.address;
+        QCOMPARE(found, peers.imap_seeded_addresses);
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("what");
         QTest::newRow("wrong password") << "password";
