@@ -63,6 +63,14 @@ ImportWorker::ImportWorker(QStringList headers, std::vector<CsvRecord> rows, Col
     qRegisterMetaType<ImportResult>();
 }
 
+ImportWorker::ImportWorker(CsvSurvey file, ColumnMapping mapping, ImportOptions options, QObject* parent)
+    : QObject(parent), headers_(file.headers), withdrawal_columns_(ImportRow::withdrawal_columns(headers_)),
+      mapping_(std::move(mapping)), options_(options) {
+    file.first_rows.clear();
+    file_ = std::move(file);
+    qRegisterMetaType<ImportResult>();
+}
+
 bool ImportWorker::stop_requested() const {
     return cancelled_ || QThread::currentThread()->isInterruptionRequested();
 }
@@ -201,12 +209,34 @@ void ImportWorker::update_tag_list(Session& session) {
 
 void ImportWorker::run_in(Session& session) {
     ImportResult result;
-    result.total_rows = static_cast<int>(rows_.size());
     if (!mapping_.has(SubscriberField::EMAIL)) {
         emit error(QStringLiteral("No email column mapped"));
         return;
     }
-    logger.info(QStringLiteral("Importing %1 rows").arg(result.total_rows));
+    std::optional<CsvStream> stream;
+    if (file_) {
+        stream.emplace(chunk_bytes_);
+        if (!stream->open(file_->path, file_->encoding, file_->dialect)) {
+            emit error(QStringLiteral("Cannot read %1: %2").arg(file_->path, stream->error()));
+            return;
+        }
+        if (stream->headers() != headers_) {
+            emit error(QStringLiteral("The file %1 has changed since it was loaded").arg(file_->path));
+            return;
+        }
+    }
+    // Known in advance for rows in memory or a surveyed file; the result
+    // counts the rows actually read.
+    const qint64 expected = file_ ? file_->row_count : qint64(rows_.size());
+    std::size_t index = 0;
+    CsvRecord streamed;
+    auto next_record = [&]() -> const CsvRecord* {
+        if (stream)
+            return stream->next(streamed) ? &streamed : nullptr;
+        return index < rows_.size() ? &rows_[index++] : nullptr;
+    };
+
+    logger.info(QStringLiteral("Importing %1 rows").arg(expected));
     const ImportPageCache page_cache(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
     try {
@@ -217,29 +247,39 @@ void ImportWorker::run_in(Session& session) {
 
         QElapsedTimer since_progress;
         since_progress.start();
-        const int total = result.total_rows;
-        for (int i = 0; i < total; ++i) {
+        int done = 0;
+        while (const CsvRecord* record = next_record()) {
             if (stop_requested()) {
                 guard.rollback();
-                logger.info(QStringLiteral("Import cancelled after %1 of %2 rows; nothing kept").arg(i).arg(total));
+                logger.info(
+                    QStringLiteral("Import cancelled after %1 of %2 rows; nothing kept").arg(done).arg(expected));
                 emit error(QStringLiteral("Import cancelled"));
                 return;
             }
             QString fatal;
-            if (import_row(session, rows_[i], result, fatal) == RowOutcome::FATAL) {
+            if (import_row(session, *record, result, fatal) == RowOutcome::FATAL) {
                 guard.rollback();
                 emit error(QStringLiteral("Database error: %1").arg(fatal));
                 return;
             }
+            ++done;
             if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
-                emit progress(i + 1, total);
+                emit progress(done, static_cast<int>(std::max<qint64>(done, expected)));
                 since_progress.restart();
             }
         }
+        if (stream && !stream->error().isEmpty()) {
+            // Rows before the fault are not kept either: the file is taken whole or not at all.
+            guard.rollback();
+            logger.error(QStringLiteral("Import stopped: %1").arg(stream->error()));
+            emit error(QStringLiteral("Error reading %1: %2").arg(file_->path, stream->error()));
+            return;
+        }
+        result.total_rows = done;
         if (!tags_seen_.isEmpty())
             update_tag_list(session);
         guard.commit();
-        emit progress(total, total);
+        emit progress(done, done);
     } catch (const std::exception& e) {
         guard.rollback();
         const QString text = QString::fromUtf8(e.what());
