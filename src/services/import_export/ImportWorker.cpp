@@ -23,35 +23,43 @@ const QString SAVEPOINT = QStringLiteral("SAVEPOINT import_row");
 const QString RELEASE = QStringLiteral("RELEASE import_row");
 const QString ROLLBACK_TO = QStringLiteral("ROLLBACK TO import_row");
 
-// A large file's rows land all over the address index: with SQLite's
-// small default page cache those pages are written out and read back many
-// times before the one commit. The run gets a bigger cache, then the
-// session's own again.
-class ImportPageCache {
+// Settings for the length of one import run, then the session's own again.
+// A large file's rows land all over the address index: with SQLite's small
+// default page cache those pages are written out and read back many times
+// before the one commit. Each row's statement also keeps a journal of the
+// pages it changes, so that a failed row can be undone alone; once that
+// journal has spilled to a temporary file it stays there, and every later row
+// then writes its pages to disk. Kept in memory it is only copied.
+class ImportRunSettings {
   public:
     static constexpr int KIB = 64 * 1024;
 
-    explicit ImportPageCache(Session& session) : session_(session) {
+    explicit ImportRunSettings(Session& session) : session_(session) {
         try {
-            previous_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            previous_cache_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            previous_temp_store_ = session_.scalar(QStringLiteral("PRAGMA temp_store")).toLongLong();
             session_.connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(KIB));
+            session_.connection().exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
         } catch (const std::exception& e) {
-            logger.warning(QStringLiteral("Import page cache left as it was: %1").arg(QString::fromUtf8(e.what())));
+            logger.warning(
+                QStringLiteral("Import run settings left as they were: %1").arg(QString::fromUtf8(e.what())));
         }
     }
-    ~ImportPageCache() {
-        if (!previous_)
-            return;
+    ~ImportRunSettings() {
         try {
-            session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+            if (previous_cache_)
+                session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_cache_));
+            if (previous_temp_store_)
+                session_.connection().exec(QStringLiteral("PRAGMA temp_store = %1").arg(*previous_temp_store_));
         } catch (const std::exception&) {
-            // The connection keeps the larger cache; nothing else depends on it.
+            // The connection keeps the run's settings; nothing else depends on them.
         }
     }
 
   private:
     Session& session_;
-    std::optional<qint64> previous_;
+    std::optional<qint64> previous_cache_;
+    std::optional<qint64> previous_temp_store_;
 };
 
 } // namespace
@@ -237,7 +245,7 @@ void ImportWorker::run_in(Session& session) {
     };
 
     logger.info(QStringLiteral("Importing %1 rows").arg(expected));
-    const ImportPageCache page_cache(session);
+    const ImportRunSettings run_settings(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
     try {
         // The savepoints nest inside one transaction; released at the top
