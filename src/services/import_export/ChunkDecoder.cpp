@@ -52,15 +52,24 @@ void ChunkDecoder::decode(QByteArrayView bytes, QString& out) {
             decoder_ =
                 std::make_unique<QStringDecoder>(big_endian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
             const QByteArray first = std::exchange(pending_, QByteArray());
-            out += decoder_->decode(first);
+            append(first, out);
             return;
         }
-        out += decoder_->decode(bytes);
+        append(bytes, out);
         return;
     case Kind::QT:
-        out += decoder_->decode(bytes);
+        append(bytes, out);
         return;
     }
+}
+
+// Straight into the text's own storage: a temporary string of each piece
+// would be a fresh allocation of megabytes, then copied.
+void ChunkDecoder::append(QByteArrayView bytes, QString& out) {
+    const qsizetype before = out.size();
+    out.resize(before + decoder_->requiredSpace(bytes.size()));
+    QChar* end = decoder_->appendToBuffer(out.data() + before, bytes);
+    out.resize(end - out.constData());
 }
 
 } // namespace brevlon

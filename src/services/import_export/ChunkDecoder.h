@@ -23,6 +23,8 @@ class ChunkDecoder {
     bool has_error() const;
 
   private:
+    void append(QByteArrayView bytes, QString& out);
+
     enum class Kind { UNKNOWN, LATIN_1, WINDOWS_1252, UTF_16, QT };
 
     Kind kind_ = Kind::UNKNOWN;
