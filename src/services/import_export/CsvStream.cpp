@@ -29,7 +29,6 @@ bool CsvStream::start(const QString& path, const std::optional<QString>& encodin
         error_ = file_.errorString();
         return false;
     }
-    size_ = file_.size();
     if (encoding) {
         encoding_ = *encoding;
         detected_ = false;

@@ -41,8 +41,6 @@ class CsvStream {
     // as replacement characters. fallback_encoding() fits them.
     bool detection_failed() const { return detected_ && decoder_ && decoder_->has_error(); }
     QString fallback_encoding() const { return fallback_; }
-    qint64 bytes_read() const { return file_.isOpen() ? file_.pos() : 0; }
-    qint64 size() const { return size_; }
 
     // Reads the whole file once: its header, first rows and row count. A
     // file whose later bytes do not fit the character set chosen from its
@@ -58,7 +56,6 @@ class CsvStream {
 
     qsizetype chunk_bytes_;
     QFile file_;
-    qint64 size_ = 0;
     bool at_end_ = false;
     bool detected_ = false;
     std::optional<ChunkDecoder> decoder_;
