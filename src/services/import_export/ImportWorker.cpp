@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 #include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
+#include "repositories/NewSubscriberInserter.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "services/import_export/ImportRow.h"
@@ -79,6 +80,8 @@ ImportWorker::ImportWorker(CsvSurvey file, ColumnMapping mapping, ImportOptions 
     qRegisterMetaType<ImportResult>();
 }
 
+ImportWorker::~ImportWorker() = default;
+
 bool ImportWorker::stop_requested() const {
     return cancelled_ || QThread::currentThread()->isInterruptionRequested();
 }
@@ -110,7 +113,7 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
             Subscriber subscriber(row.address, row.name.value_or(QString()), row.consent, row.consent_date);
             if (row.tags)
                 subscriber.set_tags(*row.tags);
-            if (!repository.insert_if_new(subscriber)) {
+            if (!inserter_->insert(subscriber)) {
                 result.duplicates.append({record.line, row.address});
                 ++result.skipped;
                 return RowOutcome::DUPLICATE;
@@ -247,7 +250,13 @@ void ImportWorker::run_in(Session& session) {
     logger.info(QStringLiteral("Importing %1 rows").arg(expected));
     const ImportRunSettings run_settings(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
+    // Gone before the guard ends the transaction.
+    struct InserterScope {
+        std::unique_ptr<NewSubscriberInserter>& inserter;
+        ~InserterScope() { inserter.reset(); }
+    } inserter_scope{inserter_};
     try {
+        inserter_ = std::make_unique<NewSubscriberInserter>(session);
         // The savepoints nest inside one transaction; released at the top
         // level they would commit each row on its own.
         if (!session.in_transaction())

@@ -10,9 +10,11 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 
 namespace brevlon {
 
+class NewSubscriberInserter;
 class Session;
 
 // Imports the rows of a CSV file as subscribers, read from the file as the
@@ -33,6 +35,7 @@ class ImportWorker : public QObject {
     // first rows are not used. A file whose header changed since, or that no
     // longer reads to its end, fails the run.
     ImportWorker(CsvSurvey file, ColumnMapping mapping, ImportOptions options, QObject* parent = nullptr);
+    ~ImportWorker() override;
 
     // How much of the file is read at a time.
     void set_chunk_bytes(qsizetype bytes) { chunk_bytes_ = bytes; }
@@ -69,6 +72,7 @@ class ImportWorker : public QObject {
     ImportOptions options_;
     std::atomic<bool> cancelled_{false};
     QStringList tags_seen_;
+    std::unique_ptr<NewSubscriberInserter> inserter_; // for the length of a run
 };
 
 } // namespace brevlon
