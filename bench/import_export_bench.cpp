@@ -1,15 +1,14 @@
 // CSV import and export beside the sqlite3 shell doing the same work.
 //   import_export_bench [ROWS]   (default 1,000,000)
-// Import: reading the file and the import worker's run (one statement per
-// new row, one commit) against the shell's ".import" into a staging table plus
-// INSERT OR IGNORE ... SELECT lower(trim(email)) into the same schema.
-// Export: the export worker (streamed rows, CR LF, minimal quoting) against
-// the shell's CSV output of the same query. Peak memory is the process's.
+// Import: the import worker reading the file as it goes (one statement per
+// new row, one commit), alone and after the wizard's pass over the file, against the shell's ".import" into a staging
+// table plus INSERT OR IGNORE ... SELECT lower(trim(email)) into the same schema. Export: the export worker (streamed
+// rows, CR LF, minimal quoting) against the shell's CSV output of the same query. Peak memory is the process's.
 #include "BenchArgs.h"
 #include "BenchTimer.h"
 #include "database/Database.h"
 #include "database/Engine.h"
-#include "services/import_export/CsvReader.h"
+#include "services/import_export/CsvStream.h"
 #include "services/import_export/ExportWorker.h"
 #include "services/import_export/ImportWorker.h"
 #include "utils/Logger.h"
@@ -79,18 +78,24 @@ int main(int argc, char** argv) {
 
     const QString db_path = dir.filePath(QStringLiteral("bench.db"));
     use_database(db_path);
+    // What the wizard does when a file is chosen: one pass over it that
+    // counts the rows and keeps the first few for the preview.
     QElapsedTimer timer;
     timer.start();
-    CsvReadResult read = CsvReader::read_file(csv_path);
-    if (!read.ok()) {
-        std::fprintf(stderr, "read failed: %s\n", qPrintable(read.error));
+    CsvSurveyResult surveyed = CsvStream::survey(csv_path, 5);
+    if (!surveyed.ok()) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(surveyed.error));
         return 1;
     }
+    const double survey_s = timer.nsecsElapsed() / 1e9;
+    // The import itself: the worker reads the file again as it goes.
+    timer.restart();
     int imported = 0;
     {
-        ImportWorker worker(read.table->headers, std::move(read.table->rows),
-                            ColumnMapping::preset(read.table->headers), {});
+        ImportWorker worker(*surveyed.survey, ColumnMapping::preset(surveyed.survey->headers), {});
         QObject::connect(&worker, &ImportWorker::finished, [&](const ImportResult& r) { imported = r.imported; });
+        QObject::connect(&worker, &ImportWorker::error,
+                         [&](const QString& e) { std::fprintf(stderr, "import failed: %s\n", qPrintable(e)); });
         worker.run();
     }
     const double import_s = timer.nsecsElapsed() / 1e9;
@@ -128,10 +133,12 @@ int main(int argc, char** argv) {
                      .arg(dir.filePath(QStringLiteral("shell_export.csv"))));
 
     std::printf("rows: %d (imported %d, exported %d)\n", rows, imported, exported);
-    std::printf("%-8s %10s %10s %7s %s\n", "", "brevlon s", "shell s", "ratio", "peak RSS MB");
-    std::printf("%-8s %10.2f %10.2f %7.2f %ld\n", "import", import_s, shell_import_s, import_s / shell_import_s,
+    std::printf("%-16s %10s %10s %7s %s\n", "", "brevlon s", "shell s", "ratio", "peak RSS MB");
+    std::printf("%-16s %10.2f %10.2f %7.2f %ld\n", "import", import_s, shell_import_s, import_s / shell_import_s,
                 import_peak);
-    std::printf("%-8s %10.2f %10.2f %7.2f %ld (before export %ld)\n", "export", export_s, shell_export_s,
+    std::printf("%-16s %10.2f %10.2f %7.2f (the wizard's file check before the import: %.2f s)\n", "check + import",
+                survey_s + import_s, shell_import_s, (survey_s + import_s) / shell_import_s, survey_s);
+    std::printf("%-16s %10.2f %10.2f %7.2f %ld (before export %ld)\n", "export", export_s, shell_export_s,
                 export_s / shell_export_s, export_peak, before_export);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QVariant>
 
 #include <memory>
@@ -31,6 +32,8 @@ class Statement {
     qint64 int64(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // The column's text as stored (UTF-8), valid until the next step; empty for NULL.
+    QByteArrayView utf8(int column) const;
 
     bool is_readonly() const;
     void bind_all(const QVariantList& params);

@@ -14,7 +14,32 @@ QDateTime utc_now() {
 
 QString to_db_text(const QDateTime& value) {
     const QDateTime utc = value.toUTC();
-    return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("000");
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    if (!utc.isValid() || date.year() < 0 || date.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("000");
+    // Written digit by digit: this runs for every time of every row written,
+    // and formatting through a pattern costs more than the insert itself.
+    QString out(26, Qt::Uninitialized);
+    QChar* p = out.data();
+    const auto put = [&p](int number, int digits, char after) {
+        for (int i = digits - 1; i >= 0; --i) {
+            p[i] = QLatin1Char(char('0' + number % 10));
+            number /= 10;
+        }
+        p += digits;
+        if (after)
+            *p++ = QLatin1Char(after);
+    };
+    put(date.year(), 4, '-');
+    put(date.month(), 2, '-');
+    put(date.day(), 2, ' ');
+    put(time.hour(), 2, ':');
+    put(time.minute(), 2, ':');
+    put(time.second(), 2, '.');
+    put(time.msec(), 3, 0);
+    put(0, 3, 0);
+    return out;
 }
 
 std::optional<QDateTime> from_db_text(const QString& text) {

@@ -1,10 +1,13 @@
 #include "services/import_export/CsvReader.h"
 
+#include "services/import_export/CsvRecordParser.h"
+#include "services/import_export/CsvStream.h"
 #include "services/import_export/TextCharset.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace brevlon {
@@ -121,85 +124,19 @@ std::optional<CsvDialect> CsvReader::sniff(QStringView sample, QString* error) {
 
 CsvReader::Parsed CsvReader::parse(QStringView text, const CsvDialect& dialect, qsizetype max_records) {
     Parsed out;
-    const QChar delimiter = dialect.delimiter;
-    const QChar quote = dialect.quote;
-    const QChar* p = text.data();
-    const QChar* const end = p + text.size();
-    int line = 1;
-    QString field;
-    while (p < end) {
-        if (max_records >= 0 && qsizetype(out.records.size()) >= max_records)
-            break;
-        if (is_line_break(*p)) {
-            if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n'))
-                ++p;
-            ++p;
-            ++line;
-            continue;
-        }
+    CsvRecordParser parser(dialect);
+    qsizetype pos = 0;
+    while (max_records < 0 || qsizetype(out.records.size()) < max_records) {
         CsvRecord record;
-        record.line = line;
-        bool quoted_any = false;
-        for (;;) {
-            field.clear();
-            if (p < end && *p == quote) {
-                quoted_any = true;
-                const int start_line = line;
-                ++p;
-                bool closed = false;
-                while (p < end) {
-                    const QChar* run = p;
-                    while (p < end && *p != quote && !is_line_break(*p))
-                        ++p;
-                    field.append(run, p - run);
-                    if (p == end)
-                        break;
-                    if (*p == quote) {
-                        if (p + 1 < end && p[1] == quote) {
-                            field += quote;
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        closed = true;
-                        break;
-                    }
-                    // A line break inside the quotes belongs to the cell.
-                    if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n')) {
-                        field += *p;
-                        ++p;
-                    }
-                    field += *p;
-                    ++p;
-                    ++line;
-                }
-                if (!closed) {
-                    out.error_line = start_line;
-                    out.error = QStringLiteral("Unterminated quoted field starting on line %1").arg(start_line);
-                    return out;
-                }
-            }
-            // Unquoted text, or text after a closing quote, up to the next delimiter.
-            const QChar* run = p;
-            while (p < end && *p != delimiter && !is_line_break(*p))
-                ++p;
-            field.append(run, p - run);
-            record.cells << field;
-            if (p == end)
-                break;
-            if (*p == delimiter) {
-                ++p;
-                continue;
-            }
-            if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n'))
-                ++p;
-            ++p;
-            ++line;
+        const CsvRecordParser::Step step = parser.next(text, pos, false, record);
+        if (step == CsvRecordParser::Step::FAILED) {
+            out.error = parser.error();
+            out.error_line = parser.error_line();
             break;
         }
-        const bool blank = !quoted_any && record.cells.size() == 1 && record.cells.front().trimmed().isEmpty();
-        if (!blank)
-            out.records.push_back(std::move(record));
+        if (step != CsvRecordParser::Step::RECORD)
+            break;
+        out.records.push_back(std::move(record));
     }
     return out;
 }
@@ -249,17 +186,21 @@ CsvReadResult CsvReader::read_bytes(const QByteArray& bytes) {
 }
 
 CsvReadResult CsvReader::read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CsvReadResult result;
-        result.error = file.errorString();
+    // Read piece by piece, so the file's bytes and its whole text are never
+    // held beside the rows.
+    CsvReadResult result;
+    CsvSurveyResult read = CsvStream::survey(path, std::numeric_limits<int>::max());
+    if (!read.ok()) {
+        result.error = read.error;
         return result;
     }
-    // The file's bytes go as soon as they are decoded: they are not held
-    // while the records are built.
-    TextCharset::Decoded decoded = TextCharset::decode(file.readAll());
-    file.close();
-    return read_text(decoded.text, decoded.encoding);
+    CsvTable table;
+    table.encoding = read.survey->encoding;
+    table.dialect = read.survey->dialect;
+    table.headers = std::move(read.survey->headers);
+    table.rows = std::move(read.survey->first_rows);
+    result.table = std::move(table);
+    return result;
 }
 
 } // namespace brevlon

@@ -4,6 +4,7 @@
 #include "database/Statement.h"
 #include "repositories/SubscriberExportQuery.h"
 #include "services/CsvWriter.h"
+#include "services/import_export/ExportRowWriter.h"
 #include "services/segmentation/SegmentService.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
@@ -176,15 +177,13 @@ void ExportWorker::export_rows(Session& session) {
     if (!file.open(QIODevice::WriteOnly))
         throw ExportFailure(QStringLiteral("Cannot create %1: %2").arg(job_.file_path, file.errorString()));
 
+    static constexpr qsizetype FLUSH_BYTES = 1 << 20;
+    const ExportRowWriter writer(job_.fields, job_.delimiter, job_.encoding);
     QByteArray buffer = job_.encoding.preamble();
+    buffer.reserve(FLUSH_BYTES + 4096);
     // The address is read only for a failure's message.
-    auto write_row = [&](const QStringList& cells, int row_number, auto&& email) {
-        QStringList fields;
-        fields.reserve(cells.size());
-        for (const QString& cell : cells)
-            fields << CsvWriter::quoted(cell, job_.delimiter);
-        const QString line = fields.join(job_.delimiter) + QStringLiteral("\r\n");
-        if (std::optional<QChar> bad = job_.encoding.encode(line, buffer)) {
+    auto check_row = [&](std::optional<QChar> bad, int row_number, auto&& email) {
+        if (bad) {
             const QString where = row_number == 0 ? QStringLiteral("The header row")
                                                   : QStringLiteral("Row %1 (%2)").arg(row_number).arg(email());
             throw ExportFailure(QStringLiteral("%1 holds the character '%2' (U+%3), which %4 cannot represent")
@@ -192,10 +191,10 @@ void ExportWorker::export_rows(Session& session) {
                                     .arg(bad->unicode(), 4, 16, QLatin1Char('0'))
                                     .arg(job_.encoding.name()));
         }
-        if (buffer.size() >= (1 << 16)) {
+        if (buffer.size() >= FLUSH_BYTES) {
             if (file.write(buffer) != buffer.size())
                 throw ExportFailure(QStringLiteral("Cannot write %1: %2").arg(job_.file_path, file.errorString()));
-            buffer.clear();
+            buffer.resize(0);
         }
     };
 
@@ -203,17 +202,17 @@ void ExportWorker::export_rows(Session& session) {
         QStringList headers;
         for (ExportField field : job_.fields)
             headers << export_field_header(field);
-        write_row(headers, 0, [] { return QString(); });
+        check_row(writer.append(headers, buffer), 0, [] { return QString(); });
     }
 
     int written = 0;
     QElapsedTimer since_progress;
     since_progress.start();
-    auto visit = [&](const QStringList& row_cells, auto&& email) {
+    auto visit = [&](auto&& append_row, auto&& email) {
         if (stop_requested())
             return false;
         ++written;
-        write_row(row_cells, written, email);
+        check_row(append_row(), written, email);
         if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
             emit progress(written, static_cast<int>(total));
             since_progress.restart();
@@ -222,11 +221,12 @@ void ExportWorker::export_rows(Session& session) {
     };
     if (job_.filter == ExportFilter::SEGMENT) {
         for (const Subscriber& subscriber : members)
-            if (!visit(cells(subscriber, job_.fields), [&subscriber] { return subscriber.email(); }))
+            if (!visit([&] { return writer.append(cells(subscriber, job_.fields), buffer); },
+                       [&subscriber] { return subscriber.email(); }))
                 break;
     } else {
         SubscriberExportQuery(session).for_each_row(which_of(job_.filter), [&](const Statement& row) {
-            return visit(cells(row, job_.fields), [&row] { return row.text(0); });
+            return visit([&] { return writer.append(row, buffer); }, [&row] { return row.text(0); });
         });
     }
     if (stop_requested()) {

@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 #include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
+#include "repositories/NewSubscriberInserter.h"
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "services/import_export/ImportRow.h"
@@ -23,35 +24,43 @@ const QString SAVEPOINT = QStringLiteral("SAVEPOINT import_row");
 const QString RELEASE = QStringLiteral("RELEASE import_row");
 const QString ROLLBACK_TO = QStringLiteral("ROLLBACK TO import_row");
 
-// A large file's rows land all over the address index: with SQLite's
-// small default page cache those pages are written out and read back many
-// times before the one commit. The run gets a bigger cache, then the
-// session's own again.
-class ImportPageCache {
+// Settings for the length of one import run, then the session's own again.
+// A large file's rows land all over the address index: with SQLite's small
+// default page cache those pages are written out and read back many times
+// before the one commit. Each row's statement also keeps a journal of the
+// pages it changes, so that a failed row can be undone alone; once that
+// journal has spilled to a temporary file it stays there, and every later row
+// then writes its pages to disk. Kept in memory it is only copied.
+class ImportRunSettings {
   public:
     static constexpr int KIB = 64 * 1024;
 
-    explicit ImportPageCache(Session& session) : session_(session) {
+    explicit ImportRunSettings(Session& session) : session_(session) {
         try {
-            previous_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            previous_cache_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            previous_temp_store_ = session_.scalar(QStringLiteral("PRAGMA temp_store")).toLongLong();
             session_.connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(KIB));
+            session_.connection().exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
         } catch (const std::exception& e) {
-            logger.warning(QStringLiteral("Import page cache left as it was: %1").arg(QString::fromUtf8(e.what())));
+            logger.warning(
+                QStringLiteral("Import run settings left as they were: %1").arg(QString::fromUtf8(e.what())));
         }
     }
-    ~ImportPageCache() {
-        if (!previous_)
-            return;
+    ~ImportRunSettings() {
         try {
-            session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+            if (previous_cache_)
+                session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_cache_));
+            if (previous_temp_store_)
+                session_.connection().exec(QStringLiteral("PRAGMA temp_store = %1").arg(*previous_temp_store_));
         } catch (const std::exception&) {
-            // The connection keeps the larger cache; nothing else depends on it.
+            // The connection keeps the run's settings; nothing else depends on them.
         }
     }
 
   private:
     Session& session_;
-    std::optional<qint64> previous_;
+    std::optional<qint64> previous_cache_;
+    std::optional<qint64> previous_temp_store_;
 };
 
 } // namespace
@@ -62,6 +71,16 @@ ImportWorker::ImportWorker(QStringList headers, std::vector<CsvRecord> rows, Col
       rows_(std::move(rows)), mapping_(std::move(mapping)), options_(options) {
     qRegisterMetaType<ImportResult>();
 }
+
+ImportWorker::ImportWorker(CsvSurvey file, ColumnMapping mapping, ImportOptions options, QObject* parent)
+    : QObject(parent), headers_(file.headers), withdrawal_columns_(ImportRow::withdrawal_columns(headers_)),
+      mapping_(std::move(mapping)), options_(options) {
+    file.first_rows.clear();
+    file_ = std::move(file);
+    qRegisterMetaType<ImportResult>();
+}
+
+ImportWorker::~ImportWorker() = default;
 
 bool ImportWorker::stop_requested() const {
     return cancelled_ || QThread::currentThread()->isInterruptionRequested();
@@ -94,7 +113,7 @@ ImportWorker::RowOutcome ImportWorker::import_row(Session& session, const CsvRec
             Subscriber subscriber(row.address, row.name.value_or(QString()), row.consent, row.consent_date);
             if (row.tags)
                 subscriber.set_tags(*row.tags);
-            if (!repository.insert_if_new(subscriber)) {
+            if (!inserter_->insert(subscriber)) {
                 result.duplicates.append({record.line, row.address});
                 ++result.skipped;
                 return RowOutcome::DUPLICATE;
@@ -201,15 +220,43 @@ void ImportWorker::update_tag_list(Session& session) {
 
 void ImportWorker::run_in(Session& session) {
     ImportResult result;
-    result.total_rows = static_cast<int>(rows_.size());
     if (!mapping_.has(SubscriberField::EMAIL)) {
         emit error(QStringLiteral("No email column mapped"));
         return;
     }
-    logger.info(QStringLiteral("Importing %1 rows").arg(result.total_rows));
-    const ImportPageCache page_cache(session);
+    std::optional<CsvStream> stream;
+    if (file_) {
+        stream.emplace(chunk_bytes_);
+        if (!stream->open(file_->path, file_->encoding, file_->dialect)) {
+            emit error(QStringLiteral("Cannot read %1: %2").arg(file_->path, stream->error()));
+            return;
+        }
+        if (stream->headers() != headers_) {
+            emit error(QStringLiteral("The file %1 has changed since it was loaded").arg(file_->path));
+            return;
+        }
+    }
+    // Known in advance for rows in memory or a surveyed file; the result
+    // counts the rows actually read.
+    const qint64 expected = file_ ? file_->row_count : qint64(rows_.size());
+    std::size_t index = 0;
+    CsvRecord streamed;
+    auto next_record = [&]() -> const CsvRecord* {
+        if (stream)
+            return stream->next(streamed) ? &streamed : nullptr;
+        return index < rows_.size() ? &rows_[index++] : nullptr;
+    };
+
+    logger.info(QStringLiteral("Importing %1 rows").arg(expected));
+    const ImportRunSettings run_settings(session);
     TransactionGuard guard(session, QStringLiteral("CSV import"));
+    // Gone before the guard ends the transaction.
+    struct InserterScope {
+        std::unique_ptr<NewSubscriberInserter>& inserter;
+        ~InserterScope() { inserter.reset(); }
+    } inserter_scope{inserter_};
     try {
+        inserter_ = std::make_unique<NewSubscriberInserter>(session);
         // The savepoints nest inside one transaction; released at the top
         // level they would commit each row on its own.
         if (!session.in_transaction())
@@ -217,29 +264,39 @@ void ImportWorker::run_in(Session& session) {
 
         QElapsedTimer since_progress;
         since_progress.start();
-        const int total = result.total_rows;
-        for (int i = 0; i < total; ++i) {
+        int done = 0;
+        while (const CsvRecord* record = next_record()) {
             if (stop_requested()) {
                 guard.rollback();
-                logger.info(QStringLiteral("Import cancelled after %1 of %2 rows; nothing kept").arg(i).arg(total));
+                logger.info(
+                    QStringLiteral("Import cancelled after %1 of %2 rows; nothing kept").arg(done).arg(expected));
                 emit error(QStringLiteral("Import cancelled"));
                 return;
             }
             QString fatal;
-            if (import_row(session, rows_[i], result, fatal) == RowOutcome::FATAL) {
+            if (import_row(session, *record, result, fatal) == RowOutcome::FATAL) {
                 guard.rollback();
                 emit error(QStringLiteral("Database error: %1").arg(fatal));
                 return;
             }
+            ++done;
             if (since_progress.elapsed() >= PROGRESS_INTERVAL_MS) {
-                emit progress(i + 1, total);
+                emit progress(done, static_cast<int>(std::max<qint64>(done, expected)));
                 since_progress.restart();
             }
         }
+        if (stream && !stream->error().isEmpty()) {
+            // Rows before the fault are not kept either: the file is taken whole or not at all.
+            guard.rollback();
+            logger.error(QStringLiteral("Import stopped: %1").arg(stream->error()));
+            emit error(QStringLiteral("Error reading %1: %2").arg(file_->path, stream->error()));
+            return;
+        }
+        result.total_rows = done;
         if (!tags_seen_.isEmpty())
             update_tag_list(session);
         guard.commit();
-        emit progress(total, total);
+        emit progress(done, done);
     } catch (const std::exception& e) {
         guard.rollback();
         const QString text = QString::fromUtf8(e.what());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "services/import_export/ColumnMapping.h"
+#include "services/import_export/CsvStream.h"
+#include "services/import_export/CsvSurvey.h"
 #include "services/import_export/CsvTable.h"
 #include "services/import_export/ImportOptions.h"
 #include "services/import_export/ImportResult.h"
@@ -8,12 +10,15 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 
 namespace brevlon {
 
+class NewSubscriberInserter;
 class Session;
 
-// Imports the rows of a loaded CSV file as subscribers. Meant to be moved to
+// Imports the rows of a CSV file as subscribers, read from the file as the
+// run goes (or given in memory). Meant to be moved to
 // a QThread of its own and started from its started signal; run() may
 // equally be called directly. It opens its own database session. Each row is
 // written under a savepoint, so a failed row leaves nothing behind; the run
@@ -26,6 +31,14 @@ class ImportWorker : public QObject {
 
     ImportWorker(QStringList headers, std::vector<CsvRecord> rows, ColumnMapping mapping, ImportOptions options,
                  QObject* parent = nullptr);
+    // Reads the surveyed file again in its character set and dialect; its
+    // first rows are not used. A file whose header changed since, or that no
+    // longer reads to its end, fails the run.
+    ImportWorker(CsvSurvey file, ColumnMapping mapping, ImportOptions options, QObject* parent = nullptr);
+    ~ImportWorker() override;
+
+    // How much of the file is read at a time.
+    void set_chunk_bytes(qsizetype bytes) { chunk_bytes_ = bytes; }
 
     // Ends with finished or error; never throws.
     void run();
@@ -53,10 +66,13 @@ class ImportWorker : public QObject {
     QStringList headers_;
     QList<int> withdrawal_columns_;
     std::vector<CsvRecord> rows_;
+    std::optional<CsvSurvey> file_;
+    qsizetype chunk_bytes_ = CsvStream::CHUNK_BYTES;
     ColumnMapping mapping_;
     ImportOptions options_;
     std::atomic<bool> cancelled_{false};
     QStringList tags_seen_;
+    std::unique_ptr<NewSubscriberInserter> inserter_; // for the length of a run
 };
 
 } // namespace brevlon

@@ -87,7 +87,7 @@ CSVImportWizard::CSVImportWizard(Session* session, QWidget* parent, const QStrin
     connect(file_step_, &FileSelectionStep::file_selected, this,
             [this](const QString&, const QStringList& headers, const QList<QStringList>& preview) {
                 mapping_step_->set_columns(headers, preview.isEmpty() ? QStringList() : preview.front(),
-                                           &file_step_->table()->rows);
+                                           file_step_->survey());
                 update_navigation();
             });
     connect(mapping_step_, &ColumnMappingStep::mapping_changed, this, &CSVImportWizard::update_navigation);
@@ -151,8 +151,7 @@ void CSVImportWizard::go_next() {
         if (!mapping_step_->is_valid())
             return;
         show_step(2);
-        const CsvTable* table = file_step_->table();
-        progress_step_->start_import(table->headers, table->rows, mapping_step_->get_mappings(),
+        progress_step_->start_import(*file_step_->survey(), mapping_step_->get_mappings(),
                                      {mapping_step_->get_assume_consent(), mapping_step_->get_update_existing()});
     } else {
         if (progress_step_->is_running()) {

@@ -1,10 +1,9 @@
 #include "ui/wizards/ColumnMappingStep.h"
 
+#include "services/import_export/AssumedConsent.h"
 #include "services/import_export/FieldAliases.h"
-#include "services/import_export/ImportRow.h"
 #include "ui/theme/TextTone.h"
 #include "ui/theme/ThemeManager.h"
-#include "utils/DateTimeText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,15 +79,14 @@ QString ColumnMappingStep::sample_text(const QString& value) {
     return value.size() > 40 ? value.left(37) + QStringLiteral("...") : value;
 }
 
-void ColumnMappingStep::set_columns(const QStringList& headers, const QStringList& sample_row,
-                                    const std::vector<CsvRecord>* rows) {
+void ColumnMappingStep::set_columns(const QStringList& headers, const QStringList& sample_row, const CsvSurvey* file) {
     while (QLayoutItem* item = grid_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     choices_.clear();
     headers_ = headers;
-    rows_ = rows;
+    file_ = file;
     const QStringList headings{QStringLiteral("CSV Column"), QString(), QStringLiteral("Map To"),
                                QStringLiteral("Sample Value")};
     for (int c = 0; c < headings.size(); ++c) {
@@ -152,33 +150,29 @@ bool ColumnMappingStep::get_update_existing() const {
     return update_existing_->isChecked();
 }
 
-int ColumnMappingStep::rows_consented_by_assumption() const {
-    if (!rows_)
+std::optional<qint64> ColumnMappingStep::rows_consented_by_assumption() const {
+    if (!file_)
         return 0;
-    const ColumnMapping mapping = get_mappings();
-    const QDateTime now = utc_now();
-    int count = 0;
-    for (const CsvRecord& record : *rows_) {
-        const ImportRow with = ImportRow::from(record, headers_, mapping, {true, false}, now);
-        if (with.address.isEmpty() || !with.consent)
-            continue;
-        if (!ImportRow::from(record, headers_, mapping, {false, false}, now).consent)
-            ++count;
-    }
-    return count;
+    return AssumedConsent::count(*file_, get_mappings());
 }
 
 void ColumnMappingStep::on_assume_consent_toggled(bool checked) {
     if (!checked)
         return;
-    const int count = rows_consented_by_assumption();
-    const QString text =
-        count == 0 ? QStringLiteral("No row will be changed by this: every row's consent comes from the file's "
-                                    "consent column.")
-                   : QStringLiteral("This marks %1 row(s) as consented although the file does not say they "
-                                    "consented.\n\nOnly continue if every one of these people has agreed to "
-                                    "receive your emails.")
-                         .arg(count);
+    // The file is read again to count: its rows are not kept in memory.
+    const std::optional<qint64> count = rows_consented_by_assumption();
+    QString text;
+    if (!count)
+        text = QStringLiteral("The file can no longer be read, so the rows this would mark as consented cannot be "
+                              "counted.\n\nOnly continue if every person in the file has agreed to receive your "
+                              "emails.");
+    else if (*count == 0)
+        text = QStringLiteral("No row will be changed by this: every row's consent comes from the file's consent "
+                              "column.");
+    else
+        text = QStringLiteral("This marks %1 row(s) as consented although the file does not say they consented."
+                              "\n\nOnly continue if every one of these people has agreed to receive your emails.")
+                   .arg(*count);
     const auto answer = QMessageBox::question(this, QStringLiteral("Assume Consent"), text,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {

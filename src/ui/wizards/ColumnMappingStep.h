@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/import_export/ColumnMapping.h"
-#include "services/import_export/CsvTable.h"
+#include "services/import_export/CsvSurvey.h"
 
 #include <QWidget>
 
@@ -21,16 +21,16 @@ class ColumnMappingStep : public QWidget {
   public:
     explicit ColumnMappingStep(QWidget* parent = nullptr);
 
-    // Rebuilds the lines for a new file; rows are what the consent question
-    // counts (the caller keeps them alive).
-    void set_columns(const QStringList& headers, const QStringList& sample_row,
-                     const std::vector<CsvRecord>* rows = nullptr);
+    // Rebuilds the lines for a new file; the file's rows are what the
+    // consent question counts (the caller keeps the survey alive).
+    void set_columns(const QStringList& headers, const QStringList& sample_row, const CsvSurvey* file = nullptr);
     ColumnMapping get_mappings() const;
     bool get_assume_consent() const;
     bool get_update_existing() const;
     bool is_valid() const { return get_mappings().has(SubscriberField::EMAIL); }
-    // Rows the assume-consent box would mark consented that the file does not.
-    int rows_consented_by_assumption() const;
+    // Rows the assume-consent box would mark consented that the file does
+    // not; null when the file no longer reads.
+    std::optional<qint64> rows_consented_by_assumption() const;
 
     QComboBox* choice(int column) const { return choices_.value(column); }
     QCheckBox* assume_consent_box() const { return assume_consent_; }
@@ -54,7 +54,7 @@ class ColumnMappingStep : public QWidget {
     QWidget* grid_host_ = nullptr;
     QList<QComboBox*> choices_;
     QStringList headers_;
-    const std::vector<CsvRecord>* rows_ = nullptr;
+    const CsvSurvey* file_ = nullptr;
     QPushButton* preset_ = nullptr;
     QPushButton* reset_ = nullptr;
     QCheckBox* assume_consent_ = nullptr;

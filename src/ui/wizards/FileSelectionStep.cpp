@@ -1,6 +1,6 @@
 #include "ui/wizards/FileSelectionStep.h"
 
-#include "services/import_export/CsvReader.h"
+#include "services/import_export/CsvStream.h"
 #include "ui/theme/ThemeManager.h"
 #include "utils/Logger.h"
 
@@ -74,7 +74,7 @@ void FileSelectionStep::browse() {
 }
 
 bool FileSelectionStep::load_file(const QString& path) {
-    CsvReadResult read = CsvReader::read_file(path);
+    CsvSurveyResult read = CsvStream::survey(path, PREVIEW_ROWS);
     if (!read.ok()) {
         status_->setText(QStringLiteral("Error loading file: %1").arg(read.error));
         status_->setStyleSheet(QStringLiteral("color: #e74c3c;"));
@@ -82,16 +82,16 @@ bool FileSelectionStep::load_file(const QString& path) {
         return false;
     }
     path_ = path;
-    table_ = std::move(*read.table);
+    survey_ = std::move(*read.survey);
     path_edit_->setText(path);
     const QFileInfo file(path);
     info_->setText(QStringLiteral("File: %1\nSize: %2 KB\nRecords: %3\nColumns: %4")
                        .arg(file.fileName())
                        .arg(file.size() / 1024.0, 0, 'f', 1)
-                       .arg(table_->rows.size())
-                       .arg(table_->headers.size()));
+                       .arg(survey_->row_count)
+                       .arg(survey_->headers.size()));
     show_preview();
-    const bool has_email = std::any_of(table_->headers.begin(), table_->headers.end(), [](const QString& h) {
+    const bool has_email = std::any_of(survey_->headers.begin(), survey_->headers.end(), [](const QString& h) {
         return h.contains(QLatin1String("email"), Qt::CaseInsensitive);
     });
     if (has_email) {
@@ -103,20 +103,20 @@ bool FileSelectionStep::load_file(const QString& path) {
         status_->setStyleSheet(QStringLiteral("color: #e67e22;"));
     }
     QList<QStringList> preview_rows;
-    for (std::size_t i = 0; i < table_->rows.size() && i < PREVIEW_ROWS; ++i)
-        preview_rows << table_->rows[i].cells;
-    emit file_selected(path, table_->headers, preview_rows);
+    for (const CsvRecord& record : survey_->first_rows)
+        preview_rows << record.cells;
+    emit file_selected(path, survey_->headers, preview_rows);
     return true;
 }
 
 void FileSelectionStep::show_preview() {
     preview_->clear();
-    preview_->setColumnCount(static_cast<int>(table_->headers.size()));
-    preview_->setHorizontalHeaderLabels(table_->headers);
-    const int rows = static_cast<int>(std::min<std::size_t>(PREVIEW_ROWS, table_->rows.size()));
+    preview_->setColumnCount(static_cast<int>(survey_->headers.size()));
+    preview_->setHorizontalHeaderLabels(survey_->headers);
+    const int rows = static_cast<int>(std::min<std::size_t>(PREVIEW_ROWS, survey_->first_rows.size()));
     preview_->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
-        const QStringList& cells = table_->rows[r].cells;
+        const QStringList& cells = survey_->first_rows[r].cells;
         for (int c = 0; c < cells.size(); ++c)
             preview_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/import_export/CsvTable.h"
+#include "services/import_export/CsvSurvey.h"
 
 #include <QWidget>
 
@@ -11,8 +11,9 @@ class QTableWidget;
 
 namespace brevlon {
 
-// First step of the import wizard: choose a CSV file, read it and preview
-// its first rows.
+// First step of the import wizard: choose a CSV file, check it to its end
+// (counting its rows, keeping only the first for the preview) and preview
+// them.
 class FileSelectionStep : public QWidget {
     Q_OBJECT
 
@@ -24,10 +25,10 @@ class FileSelectionStep : public QWidget {
     // Reads the file; on failure the status line gives the reason and the
     // file loaded before (if any) stays.
     bool load_file(const QString& path);
-    bool is_valid() const { return table_ && !table_->rows.empty(); }
+    bool is_valid() const { return survey_ && survey_->row_count > 0; }
     QString path() const { return path_; }
     // Null until a file has loaded.
-    const CsvTable* table() const { return table_ ? &*table_ : nullptr; }
+    const CsvSurvey* survey() const { return survey_ ? &*survey_ : nullptr; }
 
     QLabel* status_label() const { return status_; }
     QLabel* info_label() const { return info_; }
@@ -47,7 +48,7 @@ class FileSelectionStep : public QWidget {
     QTableWidget* preview_ = nullptr;
     QLabel* status_ = nullptr;
     QString path_;
-    std::optional<CsvTable> table_;
+    std::optional<CsvSurvey> survey_;
 };
 
 } // namespace brevlon

@@ -69,16 +69,16 @@ ImportProgressStep::~ImportProgressStep() {
     stop();
 }
 
-void ImportProgressStep::start_import(const QStringList& headers, const std::vector<CsvRecord>& rows,
-                                      const ColumnMapping& mapping, const ImportOptions& options) {
+void ImportProgressStep::start_import(const CsvSurvey& file, const ColumnMapping& mapping,
+                                      const ImportOptions& options) {
     if (thread_)
         return;
     bar_->setValue(0);
-    progress_label_->setText(QStringLiteral("0 / %1").arg(rows.size()));
+    progress_label_->setText(QStringLiteral("0 / %1").arg(file.row_count));
     results_->hide();
     result_.reset();
     thread_ = new QThread(this);
-    worker_ = new ImportWorker(headers, rows, mapping, options);
+    worker_ = new ImportWorker(file, mapping, options);
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::started, worker_, &ImportWorker::run);
     connect(worker_, &ImportWorker::progress, this, &ImportProgressStep::on_progress, Qt::QueuedConnection);

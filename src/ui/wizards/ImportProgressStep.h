@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/import_export/ColumnMapping.h"
-#include "services/import_export/CsvTable.h"
+#include "services/import_export/CsvSurvey.h"
 #include "services/import_export/ImportOptions.h"
 #include "services/import_export/ImportResult.h"
 
@@ -31,8 +31,8 @@ class ImportProgressStep : public QWidget {
     explicit ImportProgressStep(QWidget* parent = nullptr);
     ~ImportProgressStep() override;
 
-    void start_import(const QStringList& headers, const std::vector<CsvRecord>& rows, const ColumnMapping& mapping,
-                      const ImportOptions& options);
+    // The worker reads the surveyed file again as it imports.
+    void start_import(const CsvSurvey& file, const ColumnMapping& mapping, const ImportOptions& options);
     // Stops a running import (it rolls back) and waits for its thread.
     void stop();
     bool is_running() const { return thread_ != nullptr; }

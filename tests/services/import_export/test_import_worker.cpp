@@ -2,12 +2,15 @@
 #include "repositories/SubscriberRepository.h"
 #include "repositories/TagRepository.h"
 #include "services/import_export/CsvReader.h"
+#include "services/import_export/CsvStream.h"
 #include "services/import_export/ImportRow.h"
 #include "services/import_export/ImportWorker.h"
 #include "support/TestDatabase.h"
 #include "utils/DateTimeText.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace brevlon;
@@ -20,18 +23,34 @@ struct Run {
     QString error;
 };
 
-Run import_text(Session& session, const QByteArray& csv, ImportOptions options = {},
-                std::optional<ColumnMapping> mapping = std::nullopt) {
-    CsvReadResult read = CsvReader::read_bytes(csv);
-    if (!read.ok())
-        return {std::nullopt, QStringLiteral("read: ") + read.error};
-    ImportWorker worker(read.table->headers, read.table->rows,
-                        mapping ? *mapping : ColumnMapping::preset(read.table->headers), options);
+QString write_file(const QString& folder, const QByteArray& bytes) {
+    static int files = 0;
+    const QString path = QDir(folder).filePath(QStringLiteral("import%1.csv").arg(++files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+Run run_worker(ImportWorker& worker, Session& session) {
     Run run;
     QObject::connect(&worker, &ImportWorker::finished, [&](const ImportResult& r) { run.result = r; });
     QObject::connect(&worker, &ImportWorker::error, [&](const QString& e) { run.error = e; });
     worker.run_in(session);
     return run;
+}
+
+// As the wizard does it: the file surveyed, then read again by the worker,
+// here in small pieces so that records straddle them.
+Run import_text(Session& session, const QByteArray& csv, ImportOptions options = {},
+                std::optional<ColumnMapping> mapping = std::nullopt) {
+    static QTemporaryDir dir;
+    const CsvSurveyResult read = CsvStream::survey(write_file(dir.path(), csv), 5, 7);
+    if (!read.ok())
+        return {std::nullopt, QStringLiteral("read: ") + read.error};
+    ImportWorker worker(*read.survey, mapping ? *mapping : ColumnMapping::preset(read.survey->headers), options);
+    worker.set_chunk_bytes(7);
+    return run_worker(worker, session);
 }
 
 Subscriber stored(Session& session, const QString& email) {
@@ -219,6 +238,39 @@ class TestImportWorker : public QObject {
         QCOMPARE(finished.size(), 0);
         QCOMPARE(error.size(), 1);
         QCOMPARE(error[0][0].toString(), QStringLiteral("Import cancelled"));
+        QCOMPARE(SubscriberRepository(db.session()).count(), 0);
+    }
+
+    // The worker reads the file again: what changed since the survey must
+    // not be half imported.
+    void file_changed_after_its_survey_data() {
+        QTest::addColumn<QByteArray>("now");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("other header") << QByteArray("mail,name\na@x.org,A\n") << "has changed since it was loaded";
+        QTest::newRow("unterminated quote after good rows")
+            << QByteArray("email,name\na@x.org,A\nb@x.org,\"B\n") << "Unterminated quoted field starting on line 3";
+        QTest::newRow("gone") << QByteArray() << "Cannot read";
+    }
+
+    void file_changed_after_its_survey() {
+        QFETCH(QByteArray, now);
+        QFETCH(QString, error);
+        TestDatabase db;
+        const QString path = write_file(db.dir(), "email,name\na@x.org,A\nb@x.org,B\n");
+        const CsvSurveyResult read = CsvStream::survey(path, 5);
+        QVERIFY(read.ok());
+        if (now.isEmpty()) {
+            QFile::remove(path);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(now);
+        }
+        ImportWorker worker(*read.survey, ColumnMapping::preset(read.survey->headers), {});
+        worker.set_chunk_bytes(4);
+        const Run run = run_worker(worker, db.session());
+        QVERIFY(!run.result);
+        QVERIFY2(run.error.contains(error), qPrintable(run.error));
         QCOMPARE(SubscriberRepository(db.session()).count(), 0);
     }
 
