@@ -2,20 +2,24 @@
 
 namespace brevlon {
 
-QString CsvWriter::neutralise_formula(const QString& cell) {
-    if (cell.isEmpty())
-        return cell;
-    switch (cell.front().unicode()) {
+bool CsvWriter::starts_formula(char16_t first) {
+    switch (first) {
     case '=':
     case '+':
     case '-':
     case '@':
     case '\t':
     case '\r':
-        return QLatin1Char('\'') + cell;
+        return true;
     default:
-        return cell;
+        return false;
     }
+}
+
+QString CsvWriter::neutralise_formula(const QString& cell) {
+    if (cell.isEmpty() || !starts_formula(cell.front().unicode()))
+        return cell;
+    return QLatin1Char('\'') + cell;
 }
 
 QString CsvWriter::quoted(const QString& cell, QChar delimiter) {

@@ -21,6 +21,8 @@ class CsvWriter {
     // Minimal quoting for any delimiter, without the formula guard.
     static QString quoted(const QString& cell, QChar delimiter);
     static QString neutralise_formula(const QString& cell);
+    // True for the first characters that make a cell a formula.
+    static bool starts_formula(char16_t first);
 
   private:
     QByteArray data_;

@@ -9,19 +9,7 @@ namespace brevlon {
 namespace {
 
 bool starts_like_formula(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return false;
-    switch (bytes.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
-    }
+    return !bytes.isEmpty() && CsvWriter::starts_formula(static_cast<unsigned char>(bytes.front()));
 }
 
 // The stored "yyyy-MM-dd HH:mm:ss" with an optional fraction: the file
