@@ -1,5 +1,8 @@
 #include "repositories/DeliveryLogRepository.h"
 
+#include "database/Session.h"
+#include "utils/DateTimeText.h"
+
 namespace brevlon {
 
 std::vector<DeliveryLog> DeliveryLogRepository::get_by_campaign(qint64 campaign_id, std::optional<qint64> limit,
@@ -109,6 +112,30 @@ std::optional<DeliveryLog> DeliveryLogRepository::mark_failed(qint64 log_id, con
 
 std::optional<DeliveryLog> DeliveryLogRepository::mark_bounced(qint64 log_id, const QString& reason) {
     return change(log_id, [&](DeliveryLog& log) { log.mark_bounced(reason); });
+}
+
+bool DeliveryLogRepository::claim_for_transfer(qint64 log_id, const QString& unknown_reason) {
+    return session().execute(QStringLiteral("UPDATE delivery_logs SET status = 'failed', error_message = ?, "
+                                            "timestamp = ? WHERE id = ? AND status = 'queued'"),
+                             {unknown_reason, time_or_null(utc_now()), log_id}) == 1;
+}
+
+bool DeliveryLogRepository::release_claim(qint64 log_id) {
+    return session().execute(QStringLiteral("UPDATE delivery_logs SET status = 'queued', error_message = NULL, "
+                                            "timestamp = ? WHERE id = ? AND status = 'failed'"),
+                             {time_or_null(utc_now()), log_id}) == 1;
+}
+
+bool DeliveryLogRepository::record_sent(qint64 log_id, const QString& message_id) {
+    return session().execute(QStringLiteral("UPDATE delivery_logs SET status = 'sent', sendgrid_message_id = ?, "
+                                            "error_message = NULL, timestamp = ? WHERE id = ? AND status = 'failed'"),
+                             {message_id, time_or_null(utc_now()), log_id}) == 1;
+}
+
+bool DeliveryLogRepository::record_failed(qint64 log_id, const QString& reason) {
+    return session().execute(QStringLiteral("UPDATE delivery_logs SET status = 'failed', error_message = ?, "
+                                            "timestamp = ? WHERE id = ? AND status IN ('queued', 'failed')"),
+                             {text_or_null(reason), time_or_null(utc_now()), log_id}) == 1;
 }
 
 std::vector<DeliveryLog> DeliveryLogRepository::get_queued_for_campaign(qint64 campaign_id) {

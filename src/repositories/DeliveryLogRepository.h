@@ -43,6 +43,18 @@ class DeliveryLogRepository : public BaseRepository<DeliveryLog> {
     std::optional<DeliveryLog> mark_failed(qint64 log_id, const QString& reason);
     std::optional<DeliveryLog> mark_bounced(qint64 log_id, const QString& reason);
 
+    // A send run's own moves, one statement each. claim_for_transfer marks a
+    // queued delivery as having an unknown outcome before its message is
+    // handed over, so that if the run never records the answer (a crash),
+    // the delivery is not sent again without the user's word; the run then
+    // records what the server said, or puts the delivery back in the queue
+    // when the message never left. False when the delivery was not in the
+    // state the move starts from.
+    bool claim_for_transfer(qint64 log_id, const QString& unknown_reason);
+    bool release_claim(qint64 log_id);
+    bool record_sent(qint64 log_id, const QString& message_id);
+    bool record_failed(qint64 log_id, const QString& reason);
+
     std::vector<DeliveryLog> get_queued_for_campaign(qint64 campaign_id);
     // At most `limit` queued deliveries with an id above `after_id`, in id
     // order: a batch found by key, so a long queue is not read whole each time.

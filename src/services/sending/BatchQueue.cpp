@@ -14,6 +14,7 @@
 #include "services/sending/OutcomeUnknown.h"
 #include "services/sending/RetryState.h"
 #include "services/sending/SendTimeTokens.h"
+#include "services/sending/TransferLane.h"
 #include "utils/DateTimeText.h"
 #include "utils/Logger.h"
 
@@ -32,6 +33,29 @@ struct BatchQueue::RunContent {
     qint64 campaign_id;
     Campaign campaign;
     std::optional<EmailTemplate> stored_template;
+};
+
+struct BatchQueue::Pending {
+    qint64 log_id = 0;
+    QString email;
+    std::unique_ptr<PreparedSend> prepared;
+};
+
+struct BatchQueue::Answered {
+    Pending pending;
+    // Nothing when a stop came during the wait before a retry.
+    std::optional<SendResult> outcome;
+    int attempts = 0;
+};
+
+struct BatchQueue::Walk {
+    const RunContent& content;
+    const std::vector<DeliveryLog>& batch;
+    size_t index;
+    qint64& cursor;
+    BatchResult& result;
+    // An outcome recorded since the last progress report.
+    bool report_due = false;
 };
 
 namespace {
@@ -179,37 +203,109 @@ BatchResult BatchQueue::process_batch(qint64 campaign_id) {
         result.failed = batch_size;
         return result;
     }
-    const Campaign& campaign = content->campaign;
-    const std::optional<EmailTemplate>& stored_template = content->stored_template;
 
-    for (const DeliveryLog& log : batch) {
-        if (should_stop())
+    Walk walk{*content, batch, 0, cursor, result};
+    // Declared before the lane, which lets go of the message it may be
+    // sending before these end.
+    std::optional<Pending> current;
+    std::optional<Pending> next;
+    std::optional<Answered> answered;
+    TransferLane lane(*sender_, sender_->transfers_in_background());
+    while (true) {
+        // In the background the next message is made ready while the
+        // current one is on the wire.
+        if (!current || lane.in_background())
+            next = ready_next(walk, current ? 1 : 0);
+        // A claim reaches the file before its message is handed over.
+        commit_and_report(walk);
+        if (current) {
+            Answered done{std::move(*current), std::nullopt, 0};
+            current.reset();
+            done.outcome = finish_transfer(lane, done.pending, done.attempts);
+            if (done.outcome && ends_run(*done.outcome))
+                pause();
+            const bool counts = counts_against_limit(done.outcome);
+            if (lane.in_background()) {
+                answered = std::move(done);
+            } else {
+                settle(done, walk);
+                commit_and_report(walk);
+            }
+            if (!next) {
+                next = ready_next(walk, answered && counts ? 1 : 0);
+                commit_and_report(walk);
+            }
+        }
+        if (next) {
+            pacer_.wait_turn();
+            if (should_stop()) {
+                // Never handed over: back to the queue for the next run.
+                DeliveryLogRepository(session_).release_claim(next->log_id);
+                next.reset();
+            } else {
+                lane.start(*next->prepared);
+            }
+        }
+        // The answer is recorded while the next message is on the wire; the
+        // next claim's commit writes it.
+        if (answered) {
+            settle(*answered, walk);
+            answered.reset();
+        }
+        current = std::move(next);
+        next.reset();
+        if (!current)
             break;
-        if (!rate_limiter_->can_send()) {
-            result.add_skipped();
+    }
+    commit_and_report(walk);
+    return result;
+}
+
+void BatchQueue::commit_and_report(Walk& walk) {
+    // Listeners hear of an outcome once it is in the file.
+    commit();
+    if (walk.report_due) {
+        walk.report_due = false;
+        report(walk);
+    }
+}
+
+void BatchQueue::report(const Walk& walk) const {
+    if (progress_callback_)
+        progress_callback_(walk.result.sent + walk.result.failed + walk.result.skipped,
+                           static_cast<int>(walk.batch.size()));
+}
+
+bool BatchQueue::limit_allows(int in_flight) {
+    return in_flight == 0 ? rate_limiter_->can_send() : rate_limiter_->get_remaining() > in_flight;
+}
+
+std::optional<BatchQueue::Pending> BatchQueue::ready_next(Walk& walk, int in_flight) {
+    while (walk.index < walk.batch.size()) {
+        if (should_stop())
+            return std::nullopt;
+        if (!limit_allows(in_flight)) {
+            if (in_flight > 0)
+                return std::nullopt; // decided once the message on the wire is answered
+            ++walk.index;
+            walk.result.add_skipped();
             if (config_.pause_on_rate_limit) {
                 logger.warning(QStringLiteral("Rate limit reached, pausing queue"));
                 pause();
-                if (progress_callback_)
-                    progress_callback_(result.sent + result.failed + result.skipped, batch_size);
-                break;
+                report(walk);
+                return std::nullopt;
             }
-        } else {
-            pacer_.wait_turn();
-            if (should_stop())
-                break;
-            cursor = *log.id();
-            if (process_delivery(campaign, stored_template, log, result))
-                rate_limiter_->record_send();
-            // The outcome is kept at once, so that a crash can repeat at most
-            // the one message in flight.
-            commit();
+            report(walk);
+            continue;
         }
-        if (progress_callback_)
-            progress_callback_(result.sent + result.failed + result.skipped, batch_size);
+        const DeliveryLog& log = walk.batch[walk.index++];
+        walk.cursor = *log.id();
+        if (std::optional<Pending> pending = prepare_delivery(walk.content, log, walk.result))
+            return pending;
+        walk.report_due = true;
+        commit_and_report(walk);
     }
-    commit();
-    return result;
+    return std::nullopt;
 }
 
 std::unique_ptr<BatchQueue::RunContent> BatchQueue::load_content(qint64 campaign_id) {
@@ -258,25 +354,26 @@ BatchResult BatchQueue::process_all_pending(qint64 campaign_id, StopCheck stop_r
     return total;
 }
 
-bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<EmailTemplate>& stored_template,
-                                  const DeliveryLog& log, BatchResult& result) {
+std::optional<BatchQueue::Pending> BatchQueue::prepare_delivery(const RunContent& content, const DeliveryLog& log,
+                                                                BatchResult& result) {
     DeliveryLogRepository logs(session_);
     const qint64 log_id = *log.id();
     const std::optional<Subscriber> subscriber = SubscriberRepository(session_).get_by_id(log.subscriber_id());
     if (!subscriber) {
-        logs.mark_failed(log_id, QStringLiteral("Subscriber not found"));
+        logs.record_failed(log_id, QStringLiteral("Subscriber not found"));
         result.add_failure(QStringLiteral("Subscriber %1 not found").arg(log.subscriber_id()));
-        return false;
+        return std::nullopt;
     }
     // Logs queued by an earlier, interrupted run outlive the recipient list
     // they came from; consent withdrawn since then must still hold.
     if (!subscriber->has_consent()) {
-        logs.mark_failed(log_id, QStringLiteral("Consent withdrawn"));
+        logs.record_failed(log_id, QStringLiteral("Consent withdrawn"));
         result.add_failure(subscriber->email() + QStringLiteral(": Consent withdrawn"));
         logger.warning(QStringLiteral("Not sending to %1: consent withdrawn since queueing").arg(subscriber->email()));
-        return false;
+        return std::nullopt;
     }
 
+    const Campaign& campaign = content.campaign;
     const qint64 campaign_id = *campaign.id();
     const qint64 subscriber_id = *subscriber->id();
     UnsubscribeTokenRepository tokens(session_);
@@ -284,70 +381,35 @@ bool BatchQueue::process_delivery(const Campaign& campaign, const std::optional<
         UnsubscribeSettings::read(settings_), campaign.from_email(), subscriber->email(), subscriber->name(),
         [&] { return tokens.create_for_send(subscriber_id, campaign_id).token(); });
 
-    const std::optional<EmailMessage> message = build_message(campaign, stored_template, *subscriber, link);
+    const std::optional<EmailMessage> message = build_message(campaign, content.stored_template, *subscriber, link);
     if (!message) {
-        logs.mark_failed(log_id, QStringLiteral("Failed to build email message"));
+        logs.record_failed(log_id, QStringLiteral("Failed to build email message"));
         result.add_failure(QStringLiteral("Failed to build message for ") + subscriber->email());
-        return false;
+        return std::nullopt;
     }
-
-    int attempts = 0;
-    const std::optional<SendResult> outcome = send_with_retries(*message, link, attempts);
-    if (!outcome) {
-        // Stopped while waiting to try again: nothing was accepted, so the
-        // delivery stays queued for the next run.
-        logger.info(QStringLiteral("Send to %1 left queued: stopped before its retry").arg(subscriber->email()));
-        return false;
+    std::unique_ptr<PreparedSend> prepared;
+    try {
+        prepared = sender_->prepare(*message, header_list(link.headers));
+    } catch (const std::exception& e) {
+        // Senders answer with results; this only guards against one that throws.
+        const QString error = QStringLiteral("Unexpected error: ") + QString::fromUtf8(e.what());
+        logs.record_failed(log_id, error);
+        result.add_failure(subscriber->email() + QStringLiteral(": ") + error);
+        return std::nullopt;
     }
-    const SendResult& sent = *outcome;
-    if (sent.success) {
-        logs.mark_sent(log_id, sent.message_id.isEmpty() ? QStringLiteral("unknown") : sent.message_id);
-        if (attempts > 1) {
-            logger.info(QStringLiteral("Email sent to %1 after %2 retries").arg(subscriber->email()).arg(attempts - 1));
-            result.add_retry_success();
-        } else {
-            result.add_success();
-        }
-        return true;
+    if (!logs.claim_for_transfer(log_id, OUTCOME_UNKNOWN_ERROR + QStringLiteral(": the run ended while the message "
+                                                                                "was being handed over"))) {
+        logger.warning(QStringLiteral("Delivery %1 left the queue during the run; not sent").arg(log_id));
+        return std::nullopt;
     }
-    if (sent.status == SendStatus::UNAUTHORIZED || sent.status == SendStatus::INSECURE) {
-        // Every later delivery would fail the same way, and each refused
-        // login brings an account lock-out closer: end the run, nothing lost.
-        logger.warning(QStringLiteral("Ending the run at %1: %2").arg(subscriber->email(), sent.error_message));
-        result.errors << sent.error_message;
-        pause();
-        return false;
-    }
-    QString error =
-        sent.error_message.isEmpty() ? QStringLiteral("Failed: ") + enum_value(sent.status) : sent.error_message;
-    if (sent.status == SendStatus::OUTCOME_UNKNOWN) {
-        if (!is_outcome_unknown(error))
-            error = OUTCOME_UNKNOWN_ERROR + QStringLiteral(": ") + error;
-        logs.mark_failed(log_id, error);
-        result.add_unknown(subscriber->email() + QStringLiteral(": ") + error);
-        logger.warning(QStringLiteral("Outcome of the send to %1 unknown: %2").arg(subscriber->email(), error));
-        return true; // it may have gone out: it counts against the daily limit
-    }
-    logs.mark_failed(log_id, error);
-    result.add_failure(subscriber->email() + QStringLiteral(": ") + error);
-    logger.warning(QStringLiteral("Failed to send to %1: %2").arg(subscriber->email(), error));
-    return false;
+    return Pending{log_id, subscriber->email(), std::move(prepared)};
 }
 
-std::optional<SendResult> BatchQueue::send_with_retries(const EmailMessage& message, const UnsubscribeLink& link,
-                                                        int& attempts) {
-    const HeaderList headers = header_list(link.headers);
+std::optional<SendResult> BatchQueue::finish_transfer(TransferLane& lane, const Pending& pending, int& attempts) {
     RetryState state;
     while (true) {
         attempts = state.attempt;
-        SendResult result;
-        try {
-            result = headers.isEmpty() ? sender_->send(message) : sender_->send_with_headers(message, headers);
-        } catch (const std::exception& e) {
-            // Senders answer with results; this only guards against one that throws.
-            result = SendResult::failure_result(SendStatus::FAILED,
-                                                QStringLiteral("Unexpected error: ") + QString::fromUtf8(e.what()));
-        }
+        SendResult result = lane.wait();
         if (result.success)
             return result;
         state.record_attempt(result.status);
@@ -360,10 +422,73 @@ std::optional<SendResult> BatchQueue::send_with_retries(const EmailMessage& mess
             return std::nullopt;
         state.increment(delay);
         logger.info(QStringLiteral("Retrying email to %1 (attempt %2/%3)")
-                        .arg(message.to_email())
+                        .arg(pending.email)
                         .arg(state.attempt)
                         .arg(retry_policy_.max_retries));
+        lane.start(*pending.prepared);
     }
+}
+
+bool BatchQueue::ends_run(const SendResult& outcome) {
+    // Every later delivery would fail the same way, and each refused login
+    // brings an account lock-out closer.
+    return outcome.status == SendStatus::UNAUTHORIZED || outcome.status == SendStatus::INSECURE;
+}
+
+bool BatchQueue::counts_against_limit(const std::optional<SendResult>& outcome) {
+    // A message whose outcome is unknown may have gone out.
+    return outcome && (outcome->success || outcome->status == SendStatus::OUTCOME_UNKNOWN);
+}
+
+void BatchQueue::settle(Answered& answered, Walk& walk) {
+    if (counts_against_limit(answered.outcome))
+        rate_limiter_->record_send();
+    record_outcome(answered.pending, answered.outcome, answered.attempts, walk.result);
+    walk.report_due = true;
+}
+
+void BatchQueue::record_outcome(const Pending& pending, const std::optional<SendResult>& outcome, int attempts,
+                                BatchResult& result) {
+    DeliveryLogRepository logs(session_);
+    if (!outcome) {
+        // Stopped while waiting to try again: nothing was accepted, so the
+        // delivery goes back to the queue for the next run.
+        logs.release_claim(pending.log_id);
+        logger.info(QStringLiteral("Send to %1 left queued: stopped before its retry").arg(pending.email));
+        return;
+    }
+    const SendResult& sent = *outcome;
+    if (sent.success) {
+        logs.record_sent(pending.log_id, sent.message_id.isEmpty() ? QStringLiteral("unknown") : sent.message_id);
+        if (attempts > 1) {
+            logger.info(QStringLiteral("Email sent to %1 after %2 retries").arg(pending.email).arg(attempts - 1));
+            result.add_retry_success();
+        } else {
+            result.add_success();
+        }
+        return;
+    }
+    if (ends_run(sent)) {
+        // The run ends here (see ends_run), nothing lost: this delivery too
+        // goes back to the queue.
+        logs.release_claim(pending.log_id);
+        logger.warning(QStringLiteral("Ending the run at %1: %2").arg(pending.email, sent.error_message));
+        result.errors << sent.error_message;
+        return;
+    }
+    QString error =
+        sent.error_message.isEmpty() ? QStringLiteral("Failed: ") + enum_value(sent.status) : sent.error_message;
+    if (sent.status == SendStatus::OUTCOME_UNKNOWN) {
+        if (!is_outcome_unknown(error))
+            error = OUTCOME_UNKNOWN_ERROR + QStringLiteral(": ") + error;
+        logs.record_failed(pending.log_id, error);
+        result.add_unknown(pending.email + QStringLiteral(": ") + error);
+        logger.warning(QStringLiteral("Outcome of the send to %1 unknown: %2").arg(pending.email, error));
+        return;
+    }
+    logs.record_failed(pending.log_id, error);
+    result.add_failure(pending.email + QStringLiteral(": ") + error);
+    logger.warning(QStringLiteral("Failed to send to %1: %2").arg(pending.email, error));
 }
 
 std::optional<EmailMessage> BatchQueue::build_message(const Campaign& campaign,

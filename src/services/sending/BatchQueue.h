@@ -25,13 +25,17 @@ class EmailTemplate;
 class Session;
 class SettingsManager;
 class Subscriber;
+class TransferLane;
 class UnsubscribeHeaderService;
 struct UnsubscribeLink;
 
 // Sends one campaign to a list of subscribers in batches. Progress lives in
-// the delivery logs: each delivery's outcome is committed as soon as the
-// sender has answered, so queueing the campaign again after a stop, a
-// rate-limit pause or a crash picks up where the run ended.
+// the delivery logs: a delivery is claimed (committed as "outcome unknown")
+// before its message is handed over and its answer recorded after, so
+// queueing the campaign again after a stop, a rate-limit pause or a crash
+// picks up where the run ended and never repeats a message silently. With a
+// sender that transfers in the background, the next message is prepared
+// while the current one is on the wire.
 class BatchQueue {
   public:
     using ProgressCallback = std::function<void(int processed, int total)>;
@@ -80,14 +84,33 @@ class BatchQueue {
     // Sleeps in short slices so that a stop does not wait out a back-off.
     // False when a stop cut the wait short.
     bool wait_interruptibly(double seconds) const;
-    bool process_delivery(const Campaign& campaign, const std::optional<EmailTemplate>& stored_template,
-                          const DeliveryLog& log, BatchResult& result);
+    // A claimed delivery whose message is ready for, or on, the wire; and
+    // one the server has answered. Walk: the batch being worked through.
+    struct Pending;
+    struct Answered;
+    struct Walk;
+    // The next delivery of the batch that can be handed over, its message
+    // prepared and the delivery claimed; deliveries settled on the way (no
+    // subscriber, no consent, no message) are recorded and daily-limit skips
+    // counted. Nothing when the batch has none to hand over now; `in_flight`
+    // messages not yet answered count against the daily limit.
+    std::optional<Pending> ready_next(Walk& walk, int in_flight);
+    std::optional<Pending> prepare_delivery(const RunContent& content, const DeliveryLog& log, BatchResult& result);
+    // Waits for the answer to what the lane is sending, trying again as the
+    // retry policy says. Nothing when a stop came during a wait before a retry.
+    std::optional<SendResult> finish_transfer(TransferLane& lane, const Pending& pending, int& attempts);
+    void settle(Answered& answered, Walk& walk);
+    void record_outcome(const Pending& pending, const std::optional<SendResult>& outcome, int attempts,
+                        BatchResult& result);
+    bool limit_allows(int in_flight);
+    void report(const Walk& walk) const;
+    void commit_and_report(Walk& walk);
+    // An answer that every later delivery of the run would get too.
+    static bool ends_run(const SendResult& outcome);
+    static bool counts_against_limit(const std::optional<SendResult>& outcome);
     std::optional<EmailMessage> build_message(const Campaign& campaign,
                                               const std::optional<EmailTemplate>& stored_template,
                                               const Subscriber& subscriber, const UnsubscribeLink& link);
-    // Nothing when a stop came during a wait before a retry.
-    std::optional<SendResult> send_with_retries(const EmailMessage& message, const UnsubscribeLink& link,
-                                                int& attempts);
     void commit();
 
     Session& session_;

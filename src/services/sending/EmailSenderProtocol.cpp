@@ -7,6 +7,16 @@
 
 namespace brevlon {
 
+std::unique_ptr<PreparedSend> EmailSenderProtocol::prepare(const EmailMessage& message,
+                                                           const HeaderList& additional_headers) {
+    return std::make_unique<PreparedSend>(additional_headers.isEmpty() ? message
+                                                                       : message.with_headers(additional_headers));
+}
+
+SendResult EmailSenderProtocol::deliver(const PreparedSend& prepared) {
+    return send(prepared.message());
+}
+
 std::optional<SendResult> EmailSenderProtocol::refuse_invalid_addresses(const EmailMessage& message,
                                                                         const Logger& logger) const {
     if (!validate_email(message.to_email())) {

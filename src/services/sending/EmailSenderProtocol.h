@@ -1,8 +1,10 @@
 #pragma once
 
 #include "services/sending/EmailMessage.h"
+#include "services/sending/PreparedSend.h"
 #include "services/sending/SendResult.h"
 
+#include <memory>
 #include <optional>
 
 namespace brevlon {
@@ -20,6 +22,14 @@ class EmailSenderProtocol {
     virtual SendResult send_with_headers(const EmailMessage& message, const HeaderList& additional_headers) {
         return send(message.with_headers(additional_headers));
     }
+    // A queue's two steps for one message: everything before the transfer
+    // (checks, composition), then the transfer itself. By default, prepare
+    // overlays the headers and deliver sends the message.
+    virtual std::unique_ptr<PreparedSend> prepare(const EmailMessage& message, const HeaderList& additional_headers);
+    virtual SendResult deliver(const PreparedSend& prepared);
+    // True when deliver() mostly waits on a server, so that a queue gains by
+    // running it beside the preparation of the next message.
+    virtual bool transfers_in_background() const { return false; }
     virtual bool validate_email(const QString& address) const = 0;
     virtual SendResult send_test_email(const QString& to_email, const QString& from_email,
                                        const QString& from_name) = 0;

@@ -5,6 +5,7 @@
 #include "services/sending/SendTimeTokens.h"
 #include "services/smtp/MailLibraries.h"
 #include "services/smtp/MimeComposer.h"
+#include "services/smtp/PreparedSmtpMessage.h"
 #include "services/smtp/SmtpTransfer.h"
 #include "utils/EmailAddressRule.h"
 #include "utils/Logger.h"
@@ -141,21 +142,47 @@ SendResult SMTPSender::failure_of(const SmtpTransfer::Outcome& outcome, const QS
 }
 
 SendResult SMTPSender::send(const EmailMessage& message) {
-    if (std::optional<SendResult> refused = refuse_invalid_addresses(message, logger))
-        return *refused;
-    if (std::optional<SendResult> refused = refuse_clear_text_login())
-        return *refused;
+    return deliver(*prepare(message, {}));
+}
+
+std::unique_ptr<PreparedSend> SMTPSender::prepare(const EmailMessage& message, const HeaderList& additional_headers) {
+    auto prepared = std::make_unique<PreparedSmtpMessage>(
+        additional_headers.isEmpty() ? message : message.with_headers(additional_headers));
+    const EmailMessage& ready = prepared->message();
+    if (std::optional<SendResult> refused = refuse_invalid_addresses(ready, logger))
+        prepared->refused = refused;
+    else if (std::optional<SendResult> refused = refuse_clear_text_login())
+        prepared->refused = refused;
+    if (prepared->refused)
+        return prepared;
     try {
         // The id the delivery log keeps is the one in the message, so a
         // bounce quoting it finds its delivery.
-        const QString message_id = new_message_id();
-        const std::string data = compose(message, message_id);
+        prepared->message_id = new_message_id();
+        prepared->data = compose(ready, prepared->message_id);
+    } catch (const std::exception& e) {
+        logger.error(
+            QStringLiteral("Unexpected error composing for %1: %2").arg(ready.to_email(), QString::fromUtf8(e.what())));
+        prepared->refused = SendResult::failure_result(SendStatus::FAILED, QStringLiteral("Unexpected error: ") +
+                                                                               QString::fromUtf8(e.what()));
+    }
+    return prepared;
+}
+
+SendResult SMTPSender::deliver(const PreparedSend& prepared) {
+    const auto* ready = dynamic_cast<const PreparedSmtpMessage*>(&prepared);
+    if (!ready) // prepared elsewhere: start from the message
+        return send(prepared.message());
+    if (ready->refused)
+        return *ready->refused;
+    const EmailMessage& message = ready->message();
+    try {
         const SmtpTransfer::Outcome outcome =
-            SmtpTransfer(config_).send(message.from_email(), message.to_email(), data, *connections_);
+            SmtpTransfer(config_).send(message.from_email(), message.to_email(), ready->data, *connections_);
         if (outcome.ok()) {
             logger.info(
-                QStringLiteral("Email sent via SMTP to %1, message_id: %2").arg(message.to_email(), message_id));
-            return SendResult::success_result(message_id, 250);
+                QStringLiteral("Email sent via SMTP to %1, message_id: %2").arg(message.to_email(), ready->message_id));
+            return SendResult::success_result(ready->message_id, 250);
         }
         const SendResult result = failure_of(outcome, message.to_email());
         logger.warning(QStringLiteral("SMTP send to %1 failed: %2").arg(message.to_email(), result.error_message));

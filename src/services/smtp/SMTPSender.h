@@ -13,7 +13,8 @@
 
 namespace brevlon {
 
-// Sends through an SMTP server, one connection and one login per message.
+// Sends through an SMTP server, keeping its connection (and login) open
+// from one message to the next.
 // The server does not substitute tokens, so this sender does before it
 // composes the MIME message.
 class SMTPSender : public EmailSenderProtocol {
@@ -24,6 +25,11 @@ class SMTPSender : public EmailSenderProtocol {
 
     bool validate_email(const QString& address) const override;
     SendResult send(const EmailMessage& message) override;
+    // Checks and composes here; deliver() only talks to the server, so a
+    // queue can compose the next message while this one is on the wire.
+    std::unique_ptr<PreparedSend> prepare(const EmailMessage& message, const HeaderList& additional_headers) override;
+    SendResult deliver(const PreparedSend& prepared) override;
+    bool transfers_in_background() const override { return true; }
     SendResult send_test_email(const QString& to_email, const QString& from_email, const QString& from_name) override;
     bool is_subscription_tracking_enabled() override { return false; }
 

@@ -48,10 +48,13 @@ class PausingSender : public EmailSenderProtocol {
     PausingSender(std::shared_ptr<SMTPSender> inner, int pause_after)
         : inner_(std::move(inner)), pause_after_(pause_after) {}
 
-    SendResult send(const EmailMessage& message) override { return after_send(inner_->send(message)); }
-    SendResult send_with_headers(const EmailMessage& message, const HeaderList& headers) override {
-        return after_send(inner_->send_with_headers(message, headers));
+    // The queue's road: composed ahead, handed over on the transfer thread.
+    std::unique_ptr<PreparedSend> prepare(const EmailMessage& message, const HeaderList& headers) override {
+        return inner_->prepare(message, headers);
     }
+    SendResult deliver(const PreparedSend& prepared) override { return after_send(inner_->deliver(prepared)); }
+    bool transfers_in_background() const override { return inner_->transfers_in_background(); }
+    SendResult send(const EmailMessage& message) override { return after_send(inner_->send(message)); }
     bool validate_email(const QString& address) const override { return inner_->validate_email(address); }
     SendResult send_test_email(const QString& to, const QString& subject, const QString& body) override {
         return inner_->send_test_email(to, subject, body);
@@ -102,8 +105,10 @@ class TestBatchCrash : public QObject {
   private slots:
     void initTestCase() { test::TestSettings::install(); }
 
-    // A sending process killed at any moment leaves at most the message in
-    // flight to go out twice; queueing again delivers the rest.
+    // A sending process killed at any moment sends nothing twice when the
+    // campaign is queued again: the messages whose answer it never recorded
+    // read as "outcome unknown" and wait for the user's word; with it, they
+    // go out again and everyone has the campaign.
     void kill_and_resume_data() {
         QTest::addColumn<int>("kill_after");
         QTest::newRow("early") << 3;
@@ -164,21 +169,41 @@ class TestBatchCrash : public QObject {
         BatchQueue resumed(*session, plain_sender(peers), std::make_shared<RateLimiter>(100000), RetryPolicy(),
                            BatchConfig(), nullptr, {}, &settings);
         const QueueStatus status = resumed.queue_campaign(campaign_id, ids);
-        QCOMPARE(status.sent + status.remaining, RECIPIENTS);
-        QVERIFY(status.sent >= at_kill - 1);
-        const BatchResult result = resumed.process_all_pending(campaign_id);
+        const int unknown = RECIPIENTS - status.sent - status.remaining;
+        // The message in flight, and at most the one before it (answered,
+        // not yet written) and the one after it (claimed, not yet sent).
+        QVERIFY2(unknown >= 1 && unknown <= 3, qPrintable(QStringLiteral("%1 with an unknown outcome").arg(unknown)));
+        QCOMPARE(status.failed, unknown);
+        QVERIFY(status.sent >= at_kill - 2);
+        BatchResult result = resumed.process_all_pending(campaign_id);
         QCOMPARE(result.failed, 0);
 
-        QMap<QString, int> per_recipient;
-        for (const test::SpooledMail& mail : peers.smtp_messages(since))
-            if (mail.rcpt_tos.value(0).contains(tag))
-                ++per_recipient[mail.rcpt_tos.value(0)];
+        auto copies = [&] {
+            QMap<QString, int> per_recipient;
+            for (const test::SpooledMail& mail : peers.smtp_messages(since))
+                if (mail.rcpt_tos.value(0).contains(tag))
+                    ++per_recipient[mail.rcpt_tos.value(0)];
+            return per_recipient;
+        };
+        QMap<QString, int> per_recipient = copies();
+        int missing = 0;
+        for (const QString& address : addresses) {
+            QVERIFY2(per_recipient.value(address) <= 1, qPrintable(address + " got the campaign twice"));
+            missing += per_recipient.value(address) == 0 ? 1 : 0;
+        }
+        QVERIFY(missing <= unknown - 1);
+
+        // The user agrees to send the unknown ones again.
+        resumed.queue_campaign(campaign_id, ids, true);
+        result = resumed.process_all_pending(campaign_id);
+        QCOMPARE(result.failed, 0);
+        per_recipient = copies();
         int duplicates = 0;
         for (const QString& address : addresses) {
             QVERIFY2(per_recipient.value(address) >= 1, qPrintable(address + " got nothing"));
             duplicates += per_recipient.value(address) - 1;
         }
-        QVERIFY2(duplicates <= 1, qPrintable(QStringLiteral("%1 messages went out twice").arg(duplicates)));
+        QVERIFY2(duplicates <= unknown, qPrintable(QStringLiteral("%1 messages went out twice").arg(duplicates)));
         QCOMPARE(resumed.get_status(campaign_id).sent, RECIPIENTS);
     }
 };

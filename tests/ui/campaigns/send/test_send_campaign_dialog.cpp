@@ -494,7 +494,9 @@ class TestSendCampaignDialog : public QObject {
 
     // A database failure mid-send (another program holding the write lock
     // past the busy time-out) ends the run; the result page still says what
-    // went out, read from the delivery logs, and the rest stays owed.
+    // went out, read from the delivery logs, and the rest stays owed. The
+    // message handed over as the failure struck has no recorded answer: it
+    // reads as unknown, never as queued (which Retry Send would mail again).
     void database_failure_mid_send_reports_what_went_out() {
         const Campaign c = campaign();
         subscribers(6);
@@ -520,14 +522,19 @@ class TestSendCampaignDialog : public QObject {
         QCOMPARE(d->result_page()->header_label()->text(), QStringLiteral("Send Failed"));
         QCOMPARE(d->result_page()->sent_label()->text(), QStringLiteral("Successfully sent: 3"));
         QCOMPARE(d->result()->sent, 3);
-        QVERIFY(d->result_page()->error_lines().contains(
-            QStringLiteral("3 emails remain queued. Use Retry Send to send them.")));
+        const QStringList lines = d->result_page()->error_lines();
+        QVERIFY2(lines.contains(QStringLiteral("2 emails remain queued. Use Retry Send to send them.")),
+                 qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.contains(QStringLiteral("1 emails may have arrived although the server never confirmed them. "
+                                              "Retry Send asks before sending them again.")));
         QCOMPARE(stored_status(*c.id()), QStringLiteral("failed"));
         QCOMPARE(stats(*c.id()).value("sent"), 3);
+        QCOMPARE(sender->recipients().size(), 4);
     }
 
     // The disk fills up mid-send (no file may grow any more): the run ends,
-    // the result page says what went out, and the rest stays owed.
+    // the result page says what went out, and the rest stays owed; the
+    // message handed over meanwhile reads as unknown.
     void full_disk_mid_send_reports_what_went_out() {
         const Campaign c = campaign();
         subscribers(6);
@@ -554,7 +561,8 @@ class TestSendCampaignDialog : public QObject {
         QCOMPARE(d->result_page()->header_label()->text(), QStringLiteral("Send Failed"));
         QCOMPARE(d->result_page()->sent_label()->text(), QStringLiteral("Successfully sent: 3"));
         QCOMPARE(stats(*c.id()).value("sent"), 3);
-        QCOMPARE(stats(*c.id()).value("queued"), 3);
+        QCOMPARE(stats(*c.id()).value("queued"), 2);
+        QCOMPARE(d->result()->unknown, 1);
     }
 
     // Stop ends the run after the delivery in flight; a later send of the same
