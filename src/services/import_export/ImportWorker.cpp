@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/PragmaOverride.h"
 #include "database/TransactionGuard.h"
 #include "models/ValidationError.h"
 #include "repositories/NewSubscriberInserter.h"
@@ -35,32 +36,13 @@ class ImportRunSettings {
   public:
     static constexpr int KIB = 64 * 1024;
 
-    explicit ImportRunSettings(Session& session) : session_(session) {
-        try {
-            previous_cache_ = session_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-            previous_temp_store_ = session_.scalar(QStringLiteral("PRAGMA temp_store")).toLongLong();
-            session_.connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(KIB));
-            session_.connection().exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        } catch (const std::exception& e) {
-            logger.warning(
-                QStringLiteral("Import run settings left as they were: %1").arg(QString::fromUtf8(e.what())));
-        }
-    }
-    ~ImportRunSettings() {
-        try {
-            if (previous_cache_)
-                session_.connection().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_cache_));
-            if (previous_temp_store_)
-                session_.connection().exec(QStringLiteral("PRAGMA temp_store = %1").arg(*previous_temp_store_));
-        } catch (const std::exception&) {
-            // The connection keeps the run's settings; nothing else depends on them.
-        }
-    }
+    explicit ImportRunSettings(Session& session)
+        : cache_(session, QStringLiteral("cache_size"), QStringLiteral("-%1").arg(KIB)),
+          temp_store_(session, QStringLiteral("temp_store"), QStringLiteral("MEMORY")) {}
 
   private:
-    Session& session_;
-    std::optional<qint64> previous_cache_;
-    std::optional<qint64> previous_temp_store_;
+    PragmaOverride cache_;
+    PragmaOverride temp_store_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "services/sending/BatchQueue.h"
 
+#include "database/PragmaOverride.h"
 #include "models/Campaign.h"
 #include "models/DeliveryLog.h"
 #include "models/EmailTemplate.h"
@@ -319,6 +320,11 @@ std::unique_ptr<BatchQueue::RunContent> BatchQueue::load_content(qint64 campaign
 }
 
 BatchResult BatchQueue::process_all_pending(qint64 campaign_id, StopCheck stop_requested, BatchCallback after_batch) {
+    // Each delivery commits: with the default window the log is copied back
+    // into the database every few hundred messages, each copy writing the
+    // same index pages again. A wider window for the run (at most ~40 MB of
+    // log) copies them once per many changes; durability is the same.
+    const PragmaOverride checkpoints(session_, QStringLiteral("wal_autocheckpoint"), QStringLiteral("10000"));
     stop_requested_ = std::move(stop_requested);
     run_content_ = load_content(campaign_id);
     // A later lone process_batch reads the content afresh, even after a throw.
