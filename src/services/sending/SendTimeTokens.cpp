@@ -1,6 +1,7 @@
 #include "services/sending/SendTimeTokens.h"
 
 #include "services/TemplateRenderer.h"
+#include "services/sending/PlainTextFromHtml.h"
 
 #include <QRegularExpression>
 
@@ -106,7 +107,9 @@ QMap<QString, QString> SendTimeTokens::for_html(const QMap<QString, QString>& to
 QMap<QString, QString> SendTimeTokens::for_text(const QMap<QString, QString>& tokens, bool one_line) {
     QMap<QString, QString> out;
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
-        const QString value = without_controls(it.value());
+        // The links block is markup; in text it reads as its words and links.
+        const QString value = it.key() == QLatin1String("unsubscribe_links") ? PlainTextFromHtml::convert(it.value())
+                                                                             : without_controls(it.value());
         out.insert(it.key(), one_line ? single_line(QString(value).replace(u'\t', u' ')) : value);
     }
     return out;

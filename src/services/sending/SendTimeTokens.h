@@ -38,7 +38,8 @@ class SendTimeTokens {
     // text (safe inside a quoted attribute too), line breaks as <br>; the
     // unsubscribe link values are the system's own and go in as they are.
     static QMap<QString, QString> for_html(const QMap<QString, QString>& tokens);
-    // Values for the text part, or for a subject line when `single_line`.
+    // Values for the text part, or for a subject line when `single_line`;
+    // the unsubscribe links block as text.
     static QMap<QString, QString> for_text(const QMap<QString, QString>& tokens, bool single_line);
 
     // First whitespace-separated word, or empty text.

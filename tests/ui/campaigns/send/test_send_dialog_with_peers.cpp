@@ -281,8 +281,11 @@ class TestSendDialogWithPeers : public QObject {
                      unsubscribe.endsWith(QLatin1Char('>')),
                  qPrintable(unsubscribe));
         QVERIFY(test::MailText::header(raw, "List-Unsubscribe-Post").isNull());
-        QVERIFY2(test::MailText::plain_part(raw).startsWith(QStringLiteral("Dear Ann")),
-                 qPrintable(test::MailText::plain_part(raw)));
+        const QString plain = test::MailText::plain_part(raw);
+        QVERIFY2(plain.startsWith(QStringLiteral("Dear Ann")), qPrintable(plain));
+        // The unsubscribe block reads as text there too, its link spelled out.
+        QVERIFY2(!plain.contains(QStringLiteral("<a ")) && !plain.contains(QStringLiteral("<p")), qPrintable(plain));
+        QVERIFY2(plain.contains(QStringLiteral("Unsubscribe (mailto:")), qPrintable(plain));
         QCOMPARE(mails.first().helo, QStringLiteral("example.org"));
     }
 
