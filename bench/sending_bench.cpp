@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -203,6 +204,17 @@ double process_cpu_ms() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// What the process holds in memory now (not its peak), in MB.
+double resident_mb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,14 +252,21 @@ int main(int argc, char** argv) {
     for (const Server& server : servers) {
         std::unique_ptr<Session> session = Database::get_session();
         const QList<qint64> ids = bench_subscribers(*session, server, count);
-        const std::vector<WireMessage> messages = captured_messages(server, ids, settings);
-        double cpu = process_cpu_ms();
-        const double reference = plain_loop(server, messages);
-        const double reference_cpu = (process_cpu_ms() - cpu) / count;
+        double reference = 0;
+        double reference_cpu = 0;
+        {
+            const std::vector<WireMessage> messages = captured_messages(server, ids, settings);
+            const double cpu = process_cpu_ms();
+            reference = plain_loop(server, messages);
+            reference_cpu = (process_cpu_ms() - cpu) / count;
+        }
         double queue_ms = 0;
-        cpu = process_cpu_ms();
+        const double resident_before = resident_mb();
+        const double cpu = process_cpu_ms();
         const double ours = batch_queue_run(server, ids, settings, &queue_ms);
         const double ours_cpu = (process_cpu_ms() - cpu) / count;
+        std::printf("%-9s resident memory around the queue's run: %.0f MB before, %.0f MB after\n",
+                    qPrintable(server.mode), resident_before, resident_mb());
         std::printf("%-9s libcurl loop %8.1f msg/s | BatchQueue+SMTPSender %8.1f msg/s (queueing %.0f ms) | "
                     "ratio %.2f (goal >= 0.9)\n",
                     qPrintable(server.mode), reference, ours, queue_ms, ours / reference);
