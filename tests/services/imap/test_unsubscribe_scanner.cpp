@@ -50,6 +50,21 @@ QStringList maildir_listing(const QString& folder_dir) {
     return names;
 }
 
+// The hostile folder's scan as its manifest expects it: every request found,
+// and each sender applied, held for confirmation or skipped as written there.
+void check_hostile_result(const UnsubscribeScanResult& result, const QJsonObject& expected) {
+    QCOMPARE(result.outcome, Outcome::FOUND);
+    QCOMPARE(result.message_count, expected["request_count"].toInt());
+    QStringList applied, confirm, skipped;
+    for (const UnsubscribeFinding& f : result.findings)
+        (f.needs_confirmation ? confirm : applied) << f.address;
+    for (const SkippedRequest& s : result.skipped)
+        skipped << s.sender;
+    QCOMPARE(applied, strings(expected["applied"]));
+    QCOMPARE(confirm, strings(expected["needs_confirmation"]));
+    QCOMPARE(skipped, strings(expected["skipped_senders"]));
+}
+
 } // namespace
 
 class TestUnsubscribeScanner : public QObject {
@@ -187,16 +202,9 @@ class TestUnsubscribeScanner : public QObject {
 
         for (int round = 0; round < 2; ++round) {
             const UnsubscribeScanResult result = UnsubscribeScanner::scan(request(folder));
-            QCOMPARE(result.outcome, Outcome::FOUND);
-            QCOMPARE(result.message_count, expected["request_count"].toInt());
-            QStringList applied, confirm, skipped;
-            for (const UnsubscribeFinding& f : result.findings)
-                (f.needs_confirmation ? confirm : applied) << f.address;
-            for (const SkippedRequest& s : result.skipped)
-                skipped << s.sender;
-            QCOMPARE(applied, strings(expected["applied"]));
-            QCOMPARE(confirm, strings(expected["needs_confirmation"]));
-            QCOMPARE(skipped, strings(expected["skipped_senders"]));
+            check_hostile_result(result, expected);
+            if (QTest::currentTestFailed())
+                return;
             for (const QString& own : strings(manifest["own_addresses"]))
                 QVERIFY(result.own_addresses_ignored.contains(own));
         }
@@ -228,16 +236,9 @@ class TestUnsubscribeScanner : public QObject {
         req.fetch_batch = batch;
         req.fetch_batch_bytes = bytes;
         const UnsubscribeScanResult result = UnsubscribeScanner::scan(req);
-        QCOMPARE(result.outcome, Outcome::FOUND);
-        QCOMPARE(result.message_count, expected["request_count"].toInt());
-        QStringList applied, confirm, skipped;
-        for (const UnsubscribeFinding& f : result.findings)
-            (f.needs_confirmation ? confirm : applied) << f.address;
-        for (const SkippedRequest& s : result.skipped)
-            skipped << s.sender;
-        QCOMPARE(applied, strings(expected["applied"]));
-        QCOMPARE(confirm, strings(expected["needs_confirmation"]));
-        QCOMPARE(skipped, strings(expected["skipped_senders"]));
+        check_hostile_result(result, expected);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(maildir_listing(folder_dir), before);
 
         req = request(peers.imap_seeded_folder);
